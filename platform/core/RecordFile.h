@@ -1,0 +1,75 @@
+#pragma once
+// Record files of the program folder: little-endian packed fixed-length records with
+// Windows-1251 text fields padded with blanks.
+//  - Reads take whole records only; a trailing partial record is ignored, never trusted.
+//  - Appends go to the next whole-record position and are flushed to disk.
+//  - Rewrites go to a temporary file in the same folder that is flushed and renamed into
+//    place, so a failure never leaves a half-written file behind.
+// Failures raise NumberedError with the runtime's numbers (53, 61, 70, 75, 76).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt::rec {
+
+// Builds one record.
+class Writer {
+public:
+    Writer& U8(std::uint8_t v);
+    Writer& I16(std::int16_t v);
+    Writer& I32(std::int32_t v);
+    Writer& F32(float v);
+    Writer& F64(double v);
+    // UTF-8 text stored as Windows-1251 in exactly `width` bytes: cut or padded with blanks.
+    Writer& Text(std::string_view utf8, std::size_t width);
+    Writer& Bytes(std::string_view raw);
+    const std::string& Data() const { return data_; }
+    std::size_t Size() const { return data_.size(); }
+
+private:
+    std::string data_;
+};
+
+// Reads the fields of one record in order; reading past its end raises error 62.
+class Reader {
+public:
+    explicit Reader(std::string_view record) : data_(record) {}
+    std::uint8_t U8();
+    std::int16_t I16();
+    std::int32_t I32();
+    float F32();
+    double F64();
+    // A fixed-width text field as UTF-8, padding kept (callers trim when they need to).
+    std::string Text(std::size_t width);
+    // The same with trailing blanks and NULs removed.
+    std::string TrimmedText(std::size_t width);
+    std::string_view Bytes(std::size_t n);
+    std::size_t Position() const { return pos_; }
+    void Skip(std::size_t n);
+
+private:
+    std::string_view Take(std::size_t n);
+    std::string_view data_;
+    std::size_t pos_ = 0;
+};
+
+// The whole file; std::nullopt when it does not exist.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Every whole record of the file (an empty list for a missing file).
+std::vector<std::string> ReadRecords(const std::filesystem::path& path, std::size_t recordSize);
+
+// Writes `record` after the last whole record (a partial tail is overwritten) and flushes.
+void AppendRecord(const std::filesystem::path& path, std::string_view record, std::size_t recordSize);
+
+// Replaces the file's contents through a temporary file and a rename.
+void RewriteFile(const std::filesystem::path& path, std::string_view contents);
+
+// Removes a file; a file that is already gone counts as removed.
+void RemoveFileIfPresent(const std::filesystem::path& path);
+
+}  // namespace vt::rec

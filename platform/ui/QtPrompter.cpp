@@ -1,0 +1,134 @@
+#include "ui/Prompter.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+
+QString DialogText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+QWidget* OwnerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
+
+QString NameFilters(const std::vector<FileFilter>& filters, QStringList* each = nullptr)
+{
+    QStringList list;
+    for (const auto& f : filters) {
+        QString patterns = f.patterns;
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        list << QStringLiteral("%1 (%2)").arg(f.description, patterns);
+    }
+    if (each) *each = list;
+    return list.join(QStringLiteral(";;"));
+}
+
+class QtPrompter final : public Prompter {
+public:
+    MsgResult Message(const MessageRequest& r) override
+    {
+        QMessageBox box(OwnerOr(r.owner));
+        box.setWindowTitle(r.title);
+        box.setText(DialogText(r.text));
+        switch (r.icon) {
+        case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::None: break;
+        }
+        struct B { QMessageBox::StandardButton button; MsgResult result; };
+        std::vector<B> set;
+        switch (r.buttons) {
+        case MsgButtons::OK: set = {{QMessageBox::Ok, MsgResult::OK}}; break;
+        case MsgButtons::OKCancel: set = {{QMessageBox::Ok, MsgResult::OK}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+        case MsgButtons::AbortRetryIgnore:
+            set = {{QMessageBox::Abort, MsgResult::Abort}, {QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Ignore, MsgResult::Ignore}};
+            break;
+        case MsgButtons::YesNoCancel:
+            set = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}, {QMessageBox::Cancel, MsgResult::Cancel}};
+            break;
+        case MsgButtons::YesNo: set = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
+        case MsgButtons::RetryCancel: set = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+        }
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            QPushButton* b = box.addButton(set[i].button);
+            if (static_cast<int>(i) + 1 == r.defaultButton) box.setDefaultButton(b);
+        }
+        box.exec();
+        const auto clicked = box.standardButton(box.clickedButton());
+        for (const auto& b : set)
+            if (b.button == clicked) return b.result;
+        // Closed without a button: the set's cancelling answer.
+        for (const auto& b : set)
+            if (b.result == MsgResult::Cancel) return MsgResult::Cancel;
+        return set.back().result;
+    }
+
+    std::optional<QString> Input(const InputRequest& r) override
+    {
+        bool ok = false;
+        QString text = QInputDialog::getText(OwnerOr(r.owner), r.title, DialogText(r.prompt), QLineEdit::Normal, r.defaultText, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    }
+
+    std::optional<FileAnswer> OpenFile(const FileRequest& r) override { return File(r, false); }
+    std::optional<FileAnswer> SaveFile(const FileRequest& r) override { return File(r, true); }
+
+    std::optional<QString> Folder(const FolderRequest& r) override
+    {
+        QString dir = QFileDialog::getExistingDirectory(OwnerOr(r.owner), r.title, r.initialFolder,
+                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        if (dir.isEmpty()) return std::nullopt;
+        return dir;
+    }
+
+    std::optional<long> Colour(long initial, QWidget* owner) override
+    {
+        const QColor start(int(initial & 255), int((initial >> 8) & 255), int((initial >> 16) & 255));
+        const QColor c = QColorDialog::getColor(start, OwnerOr(owner), QString(), QColorDialog::DontUseNativeDialog);
+        if (!c.isValid()) return std::nullopt;
+        return (long(c.blue()) << 16) | (long(c.green()) << 8) | long(c.red());
+    }
+
+private:
+    std::optional<FileAnswer> File(const FileRequest& r, bool save)
+    {
+        QFileDialog dialog(OwnerOr(r.owner), r.title, r.initialFolder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : (r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+        if (save && r.mustExist) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        QStringList each;
+        NameFilters(r.filters, &each);
+        if (!each.isEmpty()) {
+            dialog.setNameFilters(each);
+            if (r.filterIndex >= 0 && r.filterIndex < each.size()) dialog.selectNameFilter(each[r.filterIndex]);
+        }
+        if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        FileAnswer a;
+        a.path = dialog.selectedFiles().first();
+        a.fileName = QFileInfo(a.path).fileName();
+        a.filterIndex = std::max<qsizetype>(0, each.indexOf(dialog.selectedNameFilter()));
+        return a;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Prompter> MakeQtPrompter() { return std::make_unique<QtPrompter>(); }
+
+}  // namespace ui

@@ -1,0 +1,139 @@
+#include "core/Cp1251.h"
+#include "core/NumberedError.h"
+#include "core/Numbers.h"
+#include "core/OleDate.h"
+#include "core/RecordFile.h"
+
+#include "TestEnvironment.h"
+
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace vt;
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour)
+{
+    struct Case { double in; long long out; };
+    for (const Case c : {Case{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {446.5, 446}, {0.49999, 0}, {1.5000001, 2}}) {
+        EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
+    }
+    EXPECT_EQ(IntPart(-0.5), -1);
+    EXPECT_EQ(IntPart(7.99), 7);
+}
+
+TEST(Rounding, SixteenBitFieldsOverflowWithErrorSix)
+{
+    EXPECT_EQ(ToInt16(32767.4), 32767);
+    EXPECT_EQ(ToInt16(-32768.0), -32768);
+    try {
+        ToInt16(32767.6);
+        FAIL() << "no overflow";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.Number(), err::Overflow);
+    }
+    EXPECT_THROW(ToInt32(NAN), NumberedError);
+}
+
+TEST(LeadingNumber, ReadsTheLeadingDecimalNumberOfAText)
+{
+    struct Case { const char* text; double value; };
+    const Case cases[] = {
+        {"", 0}, {"abc", 0}, {"  12", 12}, {"12 mm", 12}, {"-5s", -5}, {"+5s", 5}, {"3.25", 3.25},
+        {"3,25", 3}, {".5", 0.5}, {"1 2 3", 123}, {"1.2.3", 1.2}, {"-", 0}, {"- 7", -7}, {"2e3x", 2000},
+        {"2e", 2}, {"0.1", 0.1},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(OleDate, KnownDatesBothWays)
+{
+    const DateTimeParts p{2004, 5, 6, 7, 8, 8};
+    const double d = ToOleDate(p);
+    EXPECT_NEAR(d, 38113.297314814, 1e-8);
+    EXPECT_EQ(FromOleDate(d), p);
+    EXPECT_EQ(ToOleDate({1899, 12, 30, 0, 0, 0}), 0.0);
+    EXPECT_EQ(ToOleDate({1900, 1, 1, 0, 0, 0}), 2.0);
+    // Before the epoch the fraction still counts forward from midnight.
+    EXPECT_DOUBLE_EQ(ToOleDate({1899, 12, 29, 6, 0, 0}), -1.25);
+    EXPECT_EQ(FromOleDate(-1.25), (DateTimeParts{1899, 12, 29, 6, 0, 0}));
+    // A value a hair below midnight rounds into the next day.
+    EXPECT_EQ(FromOleDate(1.9999999), (DateTimeParts{1900, 1, 1, 0, 0, 0}));
+}
+
+TEST(Cp1251, RussianTextRoundTripsAndUnknownCharactersBecomeQuestionMarks)
+{
+    const std::string ru = "ТЕКУЩИЕ-ЧБ ёЁ";
+    const std::string bytes = Utf8ToCp1251(ru);
+    EXPECT_EQ(bytes.size(), 13u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xD2);  // Т
+    EXPECT_EQ(Cp1251ToUtf8(bytes), ru);
+    EXPECT_EQ(Utf8ToCp1251("a\xE2\x98\x83" "b"), "a?b");  // snowman
+}
+
+TEST(RecordFile, WholeRecordsAreReadAndAPartialTailIsReplacedByTheNextAppend)
+{
+    const auto dir = test::MakeTempDir("rec");
+    const auto file = dir / "Counter.str";
+    EXPECT_TRUE(rec::ReadRecords(file, 16).empty());
+    rec::AppendRecord(file, std::string(16, 'A'), 16);
+    rec::AppendRecord(file, std::string(16, 'B'), 16);
+    {
+        std::ofstream f(file, std::ios::binary | std::ios::app);
+        f << "partial";
+    }
+    auto records = rec::ReadRecords(file, 16);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1], std::string(16, 'B'));
+    rec::AppendRecord(file, std::string(16, 'C'), 16);
+    records = rec::ReadRecords(file, 16);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], std::string(16, 'A'));
+    EXPECT_EQ(records[2], std::string(16, 'C'));
+    EXPECT_EQ(std::filesystem::file_size(file), 48u);
+}
+
+TEST(RecordFile, FieldsPackLittleEndianWithPaddedSingleByteText)
+{
+    rec::Writer w;
+    w.Text("ФОТО", 6).I16(-2).I32(0x01020304).F32(1.5f).F64(38113.5).U8(7);
+    ASSERT_EQ(w.Size(), 6u + 2 + 4 + 4 + 8 + 1);
+    EXPECT_EQ(w.Data().substr(4, 2), "  ");
+    EXPECT_EQ(static_cast<unsigned char>(w.Data()[6]), 0xFE);
+    EXPECT_EQ(w.Data()[8], 0x04);
+    rec::Reader r(w.Data());
+    EXPECT_EQ(r.TrimmedText(6), "ФОТО");
+    EXPECT_EQ(r.I16(), -2);
+    EXPECT_EQ(r.I32(), 0x01020304);
+    EXPECT_EQ(r.F32(), 1.5f);
+    EXPECT_EQ(r.F64(), 38113.5);
+    EXPECT_EQ(r.U8(), 7);
+    try {
+        r.U8();
+        FAIL() << "read past the end";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.Number(), err::InputPastEnd);
+    }
+}
+
+TEST(RecordFile, RewriteReplacesWholeAndLeavesNoTemporaryFiles)
+{
+    const auto dir = test::MakeTempDir("rewrite");
+    const auto file = dir / "PrntrIni.STR";
+    rec::RewriteFile(file, "first");
+    rec::RewriteFile(file, "second version");
+    EXPECT_EQ(*rec::ReadWholeFile(file), "second version");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 1);
+    // A folder that does not exist: error 76 or 53, and nothing is created.
+    try {
+        rec::RewriteFile(dir / "missing" / "x.str", "x");
+        FAIL() << "no error";
+    } catch (const NumberedError& e) {
+        EXPECT_TRUE(e.Number() == err::PathNotFound || e.Number() == err::FileNotFound) << e.Number();
+    }
+    rec::RemoveFileIfPresent(file);
+    rec::RemoveFileIfPresent(file);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
