@@ -1,0 +1,269 @@
+#include "printing/QtPrintBackend.h"
+
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <cmath>
+
+namespace printing {
+
+namespace {
+
+QPageSize PageSizeOf(const PrinterMode& m)
+{
+    if (m.paperWidthUm > 0 && m.paperHeightUm > 0)
+        return QPageSize(QSizeF(m.paperWidthUm / 1000.0, m.paperHeightUm / 1000.0), QPageSize::Millimeter,
+                         QString(), QPageSize::FuzzyMatch);
+    return QPageSize(QPageSize::A4);
+}
+
+void KeepPageSize(PrinterMode& m, const QPageSize& size)
+{
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    m.paperName = size.key().toStdString();
+    m.paperWidthUm = std::int32_t(std::lround(mm.width() * 1000.0));
+    m.paperHeightUm = std::int32_t(std::lround(mm.height() * 1000.0));
+}
+
+// Puts a mode into a printer object (orientation, paper, colour, duplex, resolution).
+void ApplyMode(QPrinter& printer, const PrinterMode& m)
+{
+    if (m.fields & ModeField::Resolution && m.resolution > 0) printer.setResolution(m.resolution);
+    if (m.fields & ModeField::Paper) printer.setPageSize(PageSizeOf(m));
+    if (m.fields & ModeField::Orientation)
+        printer.setPageOrientation(m.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                           : QPageLayout::Portrait);
+    if (m.fields & ModeField::Colour)
+        printer.setColorMode(m.colour == ColourMode::Monochrome ? QPrinter::GrayScale : QPrinter::Color);
+    if (m.fields & ModeField::Duplex) {
+        switch (m.duplex) {
+        case Duplex::LongEdge: printer.setDuplex(QPrinter::DuplexLongSide); break;
+        case Duplex::ShortEdge: printer.setDuplex(QPrinter::DuplexShortSide); break;
+        default: printer.setDuplex(QPrinter::DuplexNone); break;
+        }
+    }
+}
+
+// Reads the mode back from a printer object.
+PrinterMode ModeOf(const QPrinter& printer, const QString& name)
+{
+    PrinterMode m;
+    m.queueName = name.toStdString();
+    m.fields = ModeField::Orientation | ModeField::Paper | ModeField::Colour | ModeField::Duplex |
+               ModeField::Resolution;
+    m.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? Orientation::Landscape
+                                                                                  : Orientation::Portrait;
+    m.colour = printer.colorMode() == QPrinter::GrayScale ? ColourMode::Monochrome : ColourMode::Colour;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexLongSide: m.duplex = Duplex::LongEdge; break;
+    case QPrinter::DuplexShortSide: m.duplex = Duplex::ShortEdge; break;
+    default: m.duplex = Duplex::Simplex; break;
+    }
+    m.resolution = printer.resolution();
+    KeepPageSize(m, printer.pageLayout().pageSize());
+    return m;
+}
+
+class QtContext final : public DeviceContext {
+public:
+    QtContext(const QString& printer, const QString& pdfFile)
+        : printer_(QPrinter::HighResolution), name_(printer)
+    {
+        if (!pdfFile.isEmpty()) {
+            printer_.setOutputFormat(QPrinter::PdfFormat);
+            printer_.setOutputFileName(pdfFile);
+            printer_.setResolution(600);
+            printer_.setPageSize(QPageSize(QPageSize::A4));
+            printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        } else {
+            printer_.setPrinterName(printer);
+        }
+        printer_.setFullPage(false);
+    }
+    ~QtContext() override
+    {
+        if (painter_.isActive()) {
+            printer_.abort();
+            painter_.end();
+        }
+    }
+
+    QString PrinterName() const override { return name_; }
+
+    bool Reset(const ModeBytes& mode) override
+    {
+        auto m = DecodeMode(mode);
+        if (!m || painter_.isActive()) return false;
+        ApplyMode(printer_, *m);
+        return true;
+    }
+
+    DeviceCaps Caps() const override
+    {
+        const int res = printer_.resolution();
+        const QPageLayout layout = printer_.pageLayout();
+        const QRect full = layout.fullRectPixels(res);
+        const QRect paint = layout.paintRectPixels(res);
+        DeviceCaps c;
+        c.physicalWidth = full.width();
+        c.physicalHeight = full.height();
+        c.printableWidth = paint.width();
+        c.printableHeight = paint.height();
+        c.offsetX = paint.left() - full.left();
+        c.offsetY = paint.top() - full.top();
+        c.dpiX = res;
+        c.dpiY = res;
+        return c;
+    }
+
+    bool StartDoc(const QString& documentName) override
+    {
+        if (painter_.isActive()) return false;
+        printer_.setDocName(documentName);
+        pages_ = 0;
+        if (!painter_.begin(&printer_)) return false;
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+        return true;
+    }
+
+    bool StartPage() override
+    {
+        if (!painter_.isActive()) return false;
+        if (pages_++ > 0) return printer_.newPage();
+        return true;
+    }
+
+    void DrawImage(const QImage& image, const QRectF& twips) override
+    {
+        if (!painter_.isActive()) return;
+        const double sx = printer_.resolution() / 1440.0;
+        const double sy = printer_.resolution() / 1440.0;
+        painter_.drawImage(QRectF(twips.x() * sx, twips.y() * sy, twips.width() * sx, twips.height() * sy), image);
+    }
+
+    bool EndPage() override { return painter_.isActive(); }
+
+    bool EndDoc() override
+    {
+        if (!painter_.isActive()) return false;
+        return painter_.end();
+    }
+
+    void Abort() override
+    {
+        if (!painter_.isActive()) return;
+        printer_.abort();
+        painter_.end();
+    }
+
+private:
+    QPrinter printer_;
+    QPainter painter_;
+    QString name_;
+    int pages_ = 0;
+};
+
+}  // namespace
+
+QtPrintBackend::QtPrintBackend(QString pdfFile) : pdfFile_(std::move(pdfFile)) {}
+
+QStringList QtPrintBackend::Printers() const
+{
+    if (!pdfFile_.isEmpty()) return {kPdfPrinterName};
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString QtPrintBackend::DefaultPrinter() const
+{
+    if (!pdfFile_.isEmpty()) return kPdfPrinterName;
+    return QPrinterInfo::defaultPrinterName();
+}
+
+bool QtPrintBackend::Exists(const QString& printer) const
+{
+    if (!pdfFile_.isEmpty()) return printer == kPdfPrinterName;
+    return !printer.isEmpty() && !QPrinterInfo::printerInfo(printer).isNull();
+}
+
+bool QtPrintBackend::CanOpen(const QString& printer, long& error) const
+{
+    if (Exists(printer)) return true;
+    error = kErrorInvalidPrinterName;
+    return false;
+}
+
+std::optional<PrinterDetails> QtPrintBackend::Details(const QString& printer, long& error) const
+{
+    if (!CanOpen(printer, error)) return std::nullopt;
+    if (!pdfFile_.isEmpty()) return PrinterDetails{QStringLiteral("PDF"), pdfFile_};
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
+    PrinterDetails d;
+    d.driverName = info.makeAndModel().isEmpty() ? QStringLiteral("CUPS") : info.makeAndModel();
+    d.portName = info.location().isEmpty() ? printer : info.location();
+    return d;
+}
+
+int QtPrintBackend::ModeSize(const QString& printer) const { return Exists(printer) ? int(kModeSize) : -1; }
+
+std::optional<ModeBytes> QtPrintBackend::CurrentMode(const QString& printer) const
+{
+    if (!Exists(printer)) return std::nullopt;
+    QPrinter p(QPrinter::HighResolution);
+    if (!pdfFile_.isEmpty()) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setResolution(600);
+        p.setPageSize(QPageSize(QPageSize::A4));
+    } else {
+        p.setPrinterName(printer);
+    }
+    return EncodeMode(ModeOf(p, printer));
+}
+
+bool QtPrintBackend::MergeMode(const QString& printer, ModeBytes& mode) const
+{
+    auto m = DecodeMode(mode);
+    if (!m || !Exists(printer)) return false;
+    m->queueName = printer.toStdString();
+    if (pdfFile_.isEmpty()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
+        // Values the queue does not offer fall back to its defaults.
+        if (m->fields & ModeField::Paper) {
+            const QPageSize want = PageSizeOf(*m);
+            bool offered = info.supportedPageSizes().isEmpty();
+            for (const QPageSize& s : info.supportedPageSizes()) offered = offered || s.isEquivalentTo(want);
+            KeepPageSize(*m, offered ? want : info.defaultPageSize());
+        }
+        if (m->fields & ModeField::Resolution) {
+            const QList<int> res = info.supportedResolutions();
+            if (!res.isEmpty() && !res.contains(m->resolution)) m->resolution = res.first();
+        }
+        if (m->fields & ModeField::Colour && !info.supportedColorModes().contains(QPrinter::Color))
+            m->colour = ColourMode::Monochrome;
+    }
+    mode = EncodeMode(*m);
+    return true;
+}
+
+std::unique_ptr<DeviceContext> QtPrintBackend::CreateContext(const QString& printer)
+{
+    if (!Exists(printer)) return nullptr;
+    return std::make_unique<QtContext>(printer, pdfFile_);
+}
+
+bool QtPrintBackend::EditMode(const QString& printer, ModeBytes& mode, QWidget* owner)
+{
+    if (!Exists(printer)) return false;
+    QPrinter p(QPrinter::HighResolution);
+    if (!pdfFile_.isEmpty())
+        p.setOutputFormat(QPrinter::PdfFormat);
+    else
+        p.setPrinterName(printer);
+    if (auto m = DecodeMode(mode)) ApplyMode(p, *m);
+    QPageSetupDialog dialog(&p, owner);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    mode = EncodeMode(ModeOf(p, printer));
+    return true;
+}
+
+}  // namespace printing
