@@ -1,0 +1,76 @@
+#pragma once
+// Scanner acquisition on SANE: the list of sources, the choice of one by its device name
+// and the acquisition of one picture, with or without the settings dialog.
+//
+// SANE devices have no dialog of their own; "with dialog" shows ours with the device's
+// scan mode and resolution. The dialog is a replaceable hook so that tests answer it.
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace imaging {
+
+// Error numbers of an acquisition as the photo loading expects them.
+inline constexpr long kScanDeviceError = 20560;  // the device reported a failure
+inline constexpr long kScanNoPicture = 20090;    // the acquisition ended without a picture
+
+struct ScanSource {
+    QString name;    // the SANE device name; stored as the source name
+    QString vendor;
+    QString model;
+    QString type;
+    // Text for a list of sources: "vendor model (name)".
+    QString Label() const;
+};
+
+// The device settings the dialog offers. A setting the device lacks stays empty / 0.
+struct ScanSettings {
+    QStringList modes;               // choices of the scan mode
+    QString mode;                    // current (and chosen) mode
+    std::vector<double> resolutions; // fixed choices of the resolution in dpi, or empty for a range
+    double resolutionMin = 0;        // range of the resolution when `resolutions` is empty
+    double resolutionMax = 0;
+    double resolution = 0;           // current (and chosen) resolution, 0 when the device has none
+    bool HasMode() const { return !modes.isEmpty(); }
+    bool HasResolution() const { return resolution > 0 || !resolutions.empty() || resolutionMax > 0; }
+};
+
+// Shows the settings of `device` (its label) and lets the operator change them in place.
+// Returns false when the operator cancels.
+using ScanDialog = std::function<bool(ScanSettings& settings, const QString& device, QWidget* owner)>;
+
+// Outcome of an acquisition: status 0 when the device worked (the SANE status otherwise);
+// a null picture with status 0 means the operator cancelled or the device sent nothing.
+struct ScanResult {
+    int status = 0;
+    QImage picture;
+    QString statusText;  // the device layer's text for a non-zero status
+};
+
+class Scanner {
+public:
+    // Every source SANE knows, network devices included; empty when SANE cannot start.
+    static std::vector<ScanSource> Sources();
+    // The source of that device name, if SANE knows it.
+    static std::optional<ScanSource> FindSource(const QString& name);
+    // Acquires one picture from the named source (an empty name takes the first source).
+    // The picture carries the scan resolution as its dots per metre.
+    static ScanResult Acquire(const QString& sourceName, bool withDialog, QWidget* owner = nullptr);
+
+    // Replaces the settings dialog and returns the previous one; an empty function puts
+    // the Qt dialog back.
+    static ScanDialog InstallDialog(ScanDialog dialog);
+};
+
+// Acquires as the photo loading needs it: a non-zero status raises 20560, an acquisition
+// without a picture raises 20090 (which the loading ends on silently).
+QImage AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner = nullptr);
+
+}  // namespace imaging
