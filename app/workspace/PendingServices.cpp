@@ -105,7 +105,7 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t&, bool rota
         NotFramed = true;
         ShowPrintPreview(false);
     } catch (...) {
-        const vt::ErrorInfo info = vt::CurrentErrorInfo();
+        const vt::ErrorInfo info = TakeCurrentException();
         if (info.number != 20150 && info.number != 20090) IntErrorMsg(info.number);
     }
 }
@@ -178,13 +178,13 @@ void TrimAndRotate::mnuViewRuler_Click() {
     frDispRulV->setVisible(RulersVisible);
 }
 void TrimAndRotate::mnuViewFrameSimple_Click() {
-    gAimingFrameType = 0;
+    gAimingFrameType = QStringLiteral("0");
     mnuViewFrameSimple->setChecked(true);
     mnuViewFrameOval->setChecked(false);
     mnuViewFrameOvalColor->setEnabled(false);
 }
 void TrimAndRotate::mnuViewFrameOval_Click() {
-    gAimingFrameType = 1;
+    gAimingFrameType = QStringLiteral("1");
     mnuViewFrameSimple->setChecked(false);
     mnuViewFrameOval->setChecked(true);
     mnuViewFrameOvalColor->setEnabled(true);

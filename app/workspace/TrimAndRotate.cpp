@@ -2,6 +2,7 @@
 
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
+#include "settings/Settings.h"
 #include "ui/Prompter.h"
 
 #include <QApplication>
@@ -17,27 +18,23 @@ using ws::Place;
 // Runs one step of a sequence that reports a failure through the error catalogue and goes on.
 template <class F>
 void Step(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        IntErrorMsg(vt::CurrentErrorInfo().number);
-    }
+    ShowErrors(std::forward<F>(f));
+}
+
+double NumberOf(const QString& text) {
+    const auto v = settings::ReadNumber(text);
+    if (!v) vt::RaiseError(vt::err::TypeMismatch, "Type mismatch");
+    return *v;
 }
 
 bool SettingAsBool(const QString& text) {
     // A stored Boolean is its number: 0 false, any other number true; a text that is not a
     // number fails like the conversion it stands for.
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) vt::RaiseError(vt::err::TypeMismatch, "Type mismatch");
-    return v != 0;
+    return NumberOf(text) != 0;
 }
 
 std::int16_t SettingAsInt16(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) vt::RaiseError(vt::err::TypeMismatch, "Type mismatch");
-    return vt::ToInt16(v);
+    return vt::ToInt16(NumberOf(text));
 }
 
 QPixmap MakeButtonPicture(const QString& glyph, QColor background) {
@@ -432,7 +429,7 @@ void TrimAndRotate::Form_Load() {
     Step([&] {
         AimFrame = std::make_unique<AimingFrameStandIn>();
         AimFrame->CreateFrame(LeadDispl);
-        AimFrame->BorderColor = double(gAimingFrameColor);
+        AimFrame->BorderColor = NumberOf(gAimingFrameColor);
         AimFrame->DrawMode = 13;
         AimFrame->Visible = false;
     });
@@ -469,10 +466,11 @@ void TrimAndRotate::Form_Load() {
 
     // Frame type.
     Step([&] {
-        if (gAimingFrameType == 0) {
+        const double type = NumberOf(gAimingFrameType);
+        if (type == 0) {
             mnuViewFrameSimple->setChecked(true);
             mnuViewFrameOvalColor->setEnabled(false);
-        } else if (gAimingFrameType == 1) {
+        } else if (type == 1) {
             mnuViewFrameOval->setChecked(true);
             mnuViewFrameOvalColor->setEnabled(true);
         }
@@ -480,17 +478,17 @@ void TrimAndRotate::Form_Load() {
 
     // Remembered frame: the huge width never fits a photo, so the first one gets the format's frame.
     Step([&] {
-        mnuViewFrameMem->setChecked(SettingAsBool(GetSetting(gAppName, "PARAMS", "AimFrameMem", "-1")));
+        mnuViewFrameMem->setChecked(SettingAsBool(settings::GetSetting(gAppName, QStringLiteral("PARAMS"), "AimFrameMem", "-1")));
         if (mnuViewFrameMem->isChecked()) FrameWidth = 1440000;
     });
 
     Step([&] {
-        ShadeOutside = SettingAsBool(GetSetting(gAppName, "PARAMS", "ShadowNotFramed", "-1"));
+        ShadeOutside = SettingAsBool(settings::GetSetting(gAppName, QStringLiteral("PARAMS"), "ShadowNotFramed", "-1"));
         mnuViewFrameShadow->setChecked(ShadeOutside);
     });
 
     Step([&] {
-        RulersVisible = SettingAsBool(GetSetting(gAppName, "PARAMS", "RulVis", "-1"));
+        RulersVisible = SettingAsBool(settings::GetSetting(gAppName, QStringLiteral("PARAMS"), "RulVis", "-1"));
         mnuViewRuler->setChecked(RulersVisible);
         frDispRulH->setVisible(RulersVisible);
         frDispRulV->setVisible(RulersVisible);
@@ -576,7 +574,7 @@ void TrimAndRotate::Form_Load() {
     // Chosen format; a stored index outside the list selects the first entry.
     Step([&] {
         FormatIndex = 0;
-        FormatIndex = SettingAsInt16(GetSetting(gAppName, "PARAMS", "FormatInd", "0"));
+        FormatIndex = SettingAsInt16(settings::GetSetting(gAppName, QStringLiteral("PARAMS"), "FormatInd", "0"));
         const int last = PhSizeCmb->count() - 1;
         const int chosen = (FormatIndex >= 0 && FormatIndex <= last) ? FormatIndex : 0;
         if (chosen > last) vt::RaiseError(380, "Invalid property value");

@@ -4,7 +4,10 @@
 // live in the folders of the subsystems they belong to; this header holds the window's
 // controls, its menu bar and the state those functions share.
 
-#include "workspace/PendingFoundation.h"
+#include "workspace/AppGlobals.h"
+#include "workspace/IntErrors.h"
+#include "workspace/PhotoFormats.h"
+#include "workspace/SettingsLoader.h"
 #include "workspace/PendingServices.h"
 #include "workspace/WorkspaceControls.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
+#include "settings/Settings.h"
 #include "ui/Prompter.h"
 
 #include <QApplication>
@@ -19,19 +20,12 @@ namespace {
 // Runs a handler so that no exception leaves it; a failure is shown through the error catalogue.
 template <class F>
 void ShowAndEnd(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        IntErrorMsg(vt::CurrentErrorInfo().number);
-    }
+    ShowErrors(std::forward<F>(f));
 }
 
 template <class F>
 void Ignore(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
+    IgnoreErrors(std::forward<F>(f));
 }
 
 int ShiftBits(Qt::KeyboardModifiers m) {
@@ -335,8 +329,8 @@ void TrimAndRotate::mnuFileCamera_Click() {
 
 void TrimAndRotate::mnuFileExit_Click() {
     ShowAndEnd([&] {
-        QWidget* main = gFrmMain ? gFrmMain : window();
-        main->close();
+        // The workspace lives in the main window: closing that closes the workspace first.
+        window()->close();
     });
 }
 
@@ -384,12 +378,12 @@ void TrimAndRotate::EmptyTempFolder() { EmptyFolderFiles(gAppPath + QStringLiter
 
 void TrimAndRotate::SaveWorkspaceSettings() {
     auto save = [](const char* key, const QString& value) {
-        Ignore([&] { SaveSetting(gAppName, QStringLiteral("PARAMS"), QString::fromLatin1(key), value); });
+        Ignore([&] { settings::SaveSetting(gAppName, QStringLiteral("PARAMS"), QString::fromLatin1(key), value); });
     };
     auto boolText = [](bool b) { return QString::number(vt::ToVbBool(b)); };
     save("AimFrameMem", boolText(mnuViewFrameMem->isChecked()));
-    save("AimingFrameType", QString::number(gAimingFrameType));
-    save("AimingFrameColor", QString::number(gAimingFrameColor));
+    save("AimingFrameType", gAimingFrameType);
+    save("AimingFrameColor", gAimingFrameColor);
     save("ShadowNotFramed", boolText(ShadeOutside));
     save("OpenPhotoFolder", gOpenPhotoFolder);
     save("SelectedImParamName", gSelectedImParamName);

@@ -3,6 +3,8 @@
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
 
+#include "ui/Units.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,16 +15,6 @@
 
 namespace ws {
 namespace {
-
-double gTwipsX = 0;
-double gTwipsY = 0;
-
-double ScreenTwips(bool horizontal) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    double dpi = screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 96.0;
-    if (dpi <= 0) dpi = 96.0;
-    return 1440.0 / dpi;
-}
 
 int ToPixels(long twips, double perPixel) { return int(vt::RoundHalfEven(double(twips) / perPixel)); }
 
@@ -40,12 +32,8 @@ long Prop(const QWidget* w, const char* name) {
 
 }  // namespace
 
-double PixelTwipsX() { return gTwipsX > 0 ? gTwipsX : ScreenTwips(true); }
-double PixelTwipsY() { return gTwipsY > 0 ? gTwipsY : ScreenTwips(false); }
-void SetPixelTwips(double x, double y) {
-    gTwipsX = x;
-    gTwipsY = y;
-}
+double PixelTwipsX() { return ui::TwipsPerPixelX(); }
+double PixelTwipsY() { return ui::TwipsPerPixelY(); }
 
 void Place(QWidget* w, long left, long top, long width, long height) {
     w->setProperty("Left", qlonglong(left));

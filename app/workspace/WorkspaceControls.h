@@ -16,8 +16,6 @@ namespace ws {
 // Twips per screen pixel, horizontally and vertically (15 at 96 dpi).
 double PixelTwipsX();
 double PixelTwipsY();
-// Tests and odd screens set other values; 0 or less goes back to the screen's own.
-void SetPixelTwips(double x, double y);
 
 // Position and size in twips; the widget is placed on the matching pixels.
 void Place(QWidget* w, long left, long top, long width, long height);

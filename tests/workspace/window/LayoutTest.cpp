@@ -20,7 +20,7 @@ TEST_F(WorkspaceTest, WindowFillsTheClientAreaAndSplitsItSixtyTwoToThirtyEight) 
     for (const Case c : {Case{{1280, 720}, 15, 19200, 10800, 11904, 7296}, Case{{1285, 720}, 15, 19275, 10800, 11950, 7324},
                          Case{{1600, 900}, 12, 19200, 10800, 11904, 7296}}) {
         SCOPED_TRACE(c.client.width());
-        ws::SetPixelTwips(c.pixel, c.pixel);
+        ui::InjectTwipsPerPixel(ui::TwipsPerPixel{c.pixel, c.pixel});
         TrimAndRotate& w = Load(c.client);
         EXPECT_EQ(L(&w), 0);
         EXPECT_EQ(T(&w), 0);
@@ -47,7 +47,7 @@ TEST_F(WorkspaceTest, WindowFillsTheClientAreaAndSplitsItSixtyTwoToThirtyEight) 
 TEST_F(WorkspaceTest, StepFramesStandSideBySideCentredInTheBar) {
     for (double pixel : {15.0, 12.0}) {
         SCOPED_TRACE(pixel);
-        ws::SetPixelTwips(pixel, pixel);
+        ui::InjectTwipsPerPixel(ui::TwipsPerPixel{pixel, pixel});
         TrimAndRotate& w = Load(QSize(1285, 720));
         const long W = Wd(&w);
         const int last = w.frStep.UBound();

@@ -155,15 +155,15 @@ TEST_F(WorkspaceTest, StoredZoomSelectsItsEntryOrNothing) {
 
 TEST_F(WorkspaceTest, LoadSetsPicturesFrameTypeAndRotationOption) {
     struct Case {
-        std::int16_t frameType;
+        const char* frameType;
         bool simple, oval, colourItem;
         bool optimize;
         const char* source;
     };
-    for (const Case c : {Case{0, true, false, false, true, "3"}, Case{1, false, true, true, false, "1"},
-                         Case{5, false, false, true, false, "2"}}) {
+    for (const Case c : {Case{"0", true, false, false, true, "3"}, Case{"1", false, true, true, false, "1"},
+                         Case{"5", false, false, true, false, "2"}}) {
         SCOPED_TRACE(c.frameType);
-        gAimingFrameType = c.frameType;
+        gAimingFrameType = QString::fromLatin1(c.frameType);
         gOptimizePrint = c.optimize;
         gOpenPhotoFrom = QString::fromLatin1(c.source);
         TrimAndRotate& w = Load();

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include "settings/Settings.h"
+#include "ui/Units.h"
+
 #include <QSettings>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -17,18 +20,19 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class WorkspaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ws::SetPixelTwips(15, 15);
-        QSettings(QSettings::IniFormat, QSettings::UserScope, gAppName, gAppName).clear();
+        ui::InjectTwipsPerPixel(ui::TwipsPerPixel{15, 15});
+        settings::SetStoreFolder(QString::fromStdString(vt::test::MakeTempDir("settings").string()));
         programDir = QString::fromStdString(vt::test::MakeTempDir("program").string());
         gAppPath = programDir;
         gFrmMain = nullptr;
         FileFromCommandLine = false;
-        gAimingFrameType = 1;
-        gAimingFrameColor = 255;
+        gAimingFrameType = QStringLiteral("1");
+        gAimingFrameColor = QStringLiteral("255");
         gPrintToFile = false;
         gPrinterAvailable = false;
         gPrvZoom = QStringLiteral("40%");
@@ -39,20 +43,29 @@ protected:
         gFixRotate = 0;
         gColorMode = true;
         gShapeType = 0;
-        gPhotoFormats = {{QStringLiteral("  3x4  "), 30, 40, 2, 1, 0},
-                         {QStringLiteral("Паспорт РФ"), 35, 45, 4, 1, 0},
-                         {QStringLiteral("Виза 50x50 "), 50, 50, 2, 1, 3}};
+        gPhotoFormats.clear();
+        for (const auto& [name, width, height] : {std::tuple{"  3x4  ", 30.f, 40.f}, {"Паспорт РФ", 35.f, 45.f},
+                                                  {"Виза 50x50 ", 50.f, 50.f}}) {
+            PhotoFormatRecord f;
+            f.Name = QString::fromUtf8(name);
+            f.Width = width;
+            f.Height = height;
+            f.Aspect = width / height;
+            f.Qty = 2;
+            f.Colour = 1;
+            gPhotoFormats.push_back(f);
+        }
         Printers() = PrinterDirectory{{QStringLiteral("Office Laser"), QStringLiteral("Photo Jet")}, 0};
         StoredPrinterName().clear();
     }
 
     void TearDown() override {
         window.reset();
-        ws::SetPixelTwips(0, 0);
+        ui::InjectTwipsPerPixel(std::nullopt);
     }
 
-    void Store(const char* key, const QString& value) { SaveSetting(gAppName, "PARAMS", key, value); }
-    QString Stored(const char* key) { return GetSetting(gAppName, "PARAMS", key, QStringLiteral("<missing>")); }
+    void Store(const char* key, const QString& value) { settings::SaveSetting(gAppName, QStringLiteral("PARAMS"), QString::fromLatin1(key), value); }
+    QString Stored(const char* key) { return settings::GetSetting(gAppName, QStringLiteral("PARAMS"), QString::fromLatin1(key), QStringLiteral("<missing>")); }
 
     void WriteFile(const QString& relative, const QByteArray& data) {
         const QString path = programDir + QLatin1Char('/') + relative;
