@@ -8,7 +8,7 @@
 #include "workspace/IntErrors.h"
 #include "workspace/PhotoFormats.h"
 #include "workspace/SettingsLoader.h"
-#include "workspace/PendingServices.h"
+#include "workspace/WorkspacePendingServices.h"
 #include "workspace/WorkspaceControls.h"
 
 #include <QCheckBox>
@@ -71,6 +71,8 @@ public:
 
     // The menu bar the main window shows while the workspace is its active child.
     QMenuBar* MenuBar() const { return menuBar_; }
+    // Its top-level menus in order.
+    QList<QMenu*> TopMenus() const { return {mnuFile, mnuImage, mnuView, mnuOptions, mnuUndo, mnuHelp}; }
 
     // ---- Handlers of this window ----
     void Form_KeyDown(int keyCode, int shift);
