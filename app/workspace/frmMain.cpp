@@ -10,6 +10,7 @@
 #include "workspace/frmAbout.h"
 
 #include <QMenu>
+#include <QScreen>
 
 frmMain::frmMain(QWidget* parent) : ui::MdiFrame(parent)
 {
@@ -48,6 +49,8 @@ frmMain::frmMain(QWidget* parent) : ui::MdiFrame(parent)
 
 void frmMain::MDIForm_Load()
 {
+    // Without a window manager the maximised state alone does not size the window.
+    if (QScreen* s = screen()) setGeometry(s->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     gOSBuild = static_cast<std::int16_t>(sysinfo::OsBuildNumber());
     loaded_ = true;
