@@ -3,6 +3,7 @@
 #include "camera/protocol/CameraError.h"
 #include "camera/transport/SystemVersion.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vt::camera {
@@ -42,8 +43,8 @@ ScsiTransport::ScsiTransport(int systemVersion, TransportOptions options)
     }
 }
 
-void ScsiTransport::Run(CameraEntry& entry, std::uint8_t opcode, scsi::DataDirection direction, std::uint8_t* data,
-                        std::size_t length)
+std::size_t ScsiTransport::Run(CameraEntry& entry, std::uint8_t opcode, scsi::DataDirection direction,
+                               std::uint8_t* data, std::size_t length)
 {
     if (!entry.device) RaiseLibraryError(lib::NotConnected);
     scsi::Request request;
@@ -56,16 +57,17 @@ void ScsiTransport::Run(CameraEntry& entry, std::uint8_t opcode, scsi::DataDirec
     request.timeoutSeconds = kCommandTimeoutSeconds;
     scsi::Result result = entry.device->Execute(request);
     switch (result.outcome) {
-    case scsi::Outcome::Completed: return;
+    case scsi::Outcome::Completed: return std::min(result.transferred, length);
     case scsi::Outcome::CommandFailed:
         // The device took the command and failed it: the command counts as done and
         // whatever it should have read stays zero.
         if (direction == scsi::DataDirection::FromDevice && length > 0) std::memset(data, 0, length);
-        return;
+        return length;
     case scsi::Outcome::DeviceGone: RaiseLibraryError(lib::NotConnected);
     case scsi::Outcome::SystemError: RaiseSystemError(result.systemError);
     case scsi::Outcome::NotCompleted: RaiseLibraryError(lib::AspiCommandFailed);
     }
+    return 0;
 }
 
 void ScsiTransport::BeginTransfer(CameraEntry& entry)
@@ -86,7 +88,8 @@ std::optional<Bytes> ScsiTransport::ReadResponse(CameraEntry& entry, std::uint32
     if (length > kTransferArea) return std::nullopt;
     Bytes buffer(length, 0);
     try {
-        Run(entry, op::ReadResponse, scsi::DataDirection::FromDevice, buffer.data(), buffer.size());
+        // A response the device cut short is returned short.
+        buffer.resize(Run(entry, op::ReadResponse, scsi::DataDirection::FromDevice, buffer.data(), buffer.size()));
     } catch (const CameraError& e) {
         if (!passThrough_ && e.IsLibrary(lib::AspiCommandFailed)) return std::nullopt;
         throw;

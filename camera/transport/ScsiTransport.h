@@ -57,8 +57,9 @@ public:
 
 private:
     // Runs one command on the entry's device and maps its outcome.
-    void Run(CameraEntry& entry, std::uint8_t opcode, scsi::DataDirection direction, std::uint8_t* data,
-             std::size_t length);
+    // Returns the number of bytes the device moved.
+    std::size_t Run(CameraEntry& entry, std::uint8_t opcode, scsi::DataDirection direction, std::uint8_t* data,
+                    std::size_t length);
 
     bool passThrough_ = true;
     std::shared_ptr<scsi::AspiModule> aspiModule_;

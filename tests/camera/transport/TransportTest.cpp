@@ -38,8 +38,10 @@ public:
             replies.pop_front();
             std::memcpy(r.data, b.data(), std::min(b.size(), r.length));
         }
-        if (outcomes.empty()) return {};
-        scsi::Result out = outcomes.front();
+        scsi::Result out;
+        out.transferred = r.length;
+        if (outcomes.empty()) return out;
+        out = outcomes.front();
         outcomes.pop_front();
         return out;
     }

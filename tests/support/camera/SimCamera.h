@@ -1,0 +1,144 @@
+#pragma once
+// A simulated camera behind the SCSI device interface. It speaks the camera's side of the
+// packet protocol (value registers, fractions, texts, records, a folder tree with pictures
+// and thumbnails, capture, erase, preview, LCD mode, protect), checks every command it is
+// given strictly, keeps a trace of every CDB and packet, and can be told to misbehave.
+
+#include "camera/protocol/Packets.h"
+#include "scsi/ScsiDevice.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vt::test {
+
+using camera::Bytes;
+
+struct SimPicture {
+    std::string name;
+    Bytes data;
+    Bytes thumbnail;
+    std::int32_t protect = 0;
+};
+
+struct SimFolder {
+    std::string name;
+    std::vector<SimPicture> pictures;
+};
+
+// One misbehaviour, applied to a response when the library asks for its length.
+struct SimFault {
+    enum class Kind {
+        Code,          // the response code becomes arg (NAK, DC1, CAN, ACK instead of ENQ, ...)
+        BadHeader,     // the header's second word is wrong
+        BadChecksum,   // the checksum does not match
+        Truncate,      // only arg bytes are delivered (0 = an empty response)
+        ClaimLength,   // the length query reports arg bytes
+        DataLength,    // the data length field says arg
+        Insert,        // a response with code arg comes before the next one
+    };
+    Kind kind;
+    std::uint32_t arg = 0;
+    int skip = 0;  // responses to let pass before this one
+};
+
+struct TraceEntry {
+    Bytes cdb;
+    Bytes out;  // data sent to the camera
+    Bytes in;   // data the camera returned
+};
+
+class SimCamera : public scsi::Device {
+public:
+    explicit SimCamera(bool passThrough = true, std::string productId = "SIMCAM-1 ZOOM");
+
+    scsi::Result Execute(const scsi::Request& request) override;
+
+    // --- state of the camera (lock-free access is only safe while no command runs) ---
+    std::map<std::uint8_t, std::uint32_t> values;  // value registers by command code
+    std::map<std::uint8_t, Bytes> blobs;           // data objects by command code (texts, fractions, records)
+    std::vector<SimFolder> folders;
+    std::uint32_t currentFolder = 1;   // 1-based
+    std::uint32_t currentPicture = 1;  // 1-based
+    std::int32_t lcdMode = 0;
+    std::uint32_t capacity = 100;
+    std::size_t blockSize = 32000;  // largest data part of one response block
+    Bytes previewFrame;
+    std::string productId;
+
+    // --- faults ---
+    void Inject(SimFault fault);
+    void InjectCode(std::uint8_t code, int skip = 0) { Inject({SimFault::Kind::Code, code, skip}); }
+    bool gone = false;           // every command: the device has gone
+    bool endlessBlocks = false;  // receives never send their last block
+    bool valueMismatch = false;  // the next value set is stored off by one
+    // When set, every response comes from here instead (claimed length, bytes); no value
+    // means the device has gone.
+    std::function<std::optional<std::pair<std::uint32_t, Bytes>>()> rawResponses;
+
+    // --- holding an action until the test lets it finish ---
+    void HoldAction(std::uint8_t code);
+    void WaitUntilHeld();
+    void ReleaseAction();
+
+    // --- trace and checks ---
+    std::vector<TraceEntry> Trace() const;
+    void ClearTrace();
+    std::vector<Bytes> SentPackets() const;  // every 0xC1 packet in order
+    std::string Opcodes() const;             // "C0 C1 C3 ..."
+    std::vector<std::string> violations;      // protocol rules the library broke
+
+    // Helpers.
+    SimPicture* CurrentPicture();
+    SimFolder* CurrentFolder();
+    std::uint32_t Value(std::uint8_t code) const;
+
+private:
+    scsi::Result Handle(const scsi::Request& request, TraceEntry& trace);
+    void OnPacket(const Bytes& packet);
+    void OnCommand(std::uint8_t kind, std::uint8_t code, const Bytes& parameters);
+    void Violation(std::string text);
+    void QueueNextBlock();
+    Bytes DataFor(std::uint8_t code);
+    void StoreData(std::uint8_t code, const Bytes& data);
+    void PerformAction(std::uint8_t code, std::uint8_t parameter);
+    std::uint32_t GetFor(std::uint8_t code);
+    void SetFor(std::uint8_t code, std::uint32_t value);
+    bool IsHeldAction(const scsi::Request& request) const;
+
+    bool passThrough_;
+    mutable std::mutex mutex_;
+    std::vector<TraceEntry> trace_;
+    std::deque<Bytes> responses_;
+    std::deque<SimFault> faults_;
+    std::optional<Bytes> current_;  // the response whose length was queried
+    // Receive in progress.
+    Bytes outgoing_;
+    std::size_t outgoingOffset_ = 0;
+    bool receiving_ = false;
+    bool lastBlockSent_ = false;
+    // Send in progress.
+    bool collecting_ = false;
+    std::uint8_t collectCode_ = 0;
+    std::uint8_t nextSequence_ = 0;
+    Bytes collected_;
+    bool previewPending_ = false;
+
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    std::optional<std::uint8_t> heldCode_;
+    bool holding_ = false;
+    bool released_ = false;
+};
+
+// Picture bytes the simulator makes for a capture: a recognisable pattern of the size.
+Bytes SimPattern(std::size_t size, std::uint8_t seed);
+
+}  // namespace vt::test

@@ -1,0 +1,137 @@
+// A fake ASPI module for the tests: requests go to simulated devices.
+
+#include "FakeAspi.h"
+
+#include "scsi/AspiLayer.h"
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace vt::scsi;
+
+namespace {
+
+std::mutex gMutex;
+std::map<int, Device*> gDevices;  // host adapter + 256 * target
+int gAdapters = 1;
+int gReady = 1;
+int gMode = FAKE_ASPI_SYNC;
+SRB_ExecSCSICmd* gHeld = nullptr;
+int gAborts = 0;
+
+void Finish(SRB_ExecSCSICmd* srb, std::uint8_t status)
+{
+    std::atomic_ref<std::uint8_t>(srb->SRB_Status).store(status);
+    if ((srb->SRB_Flags & kSrbEventNotify) && srb->SRB_PostProc) srb->SRB_PostProc->Signal(srb->SRB_PostProc);
+}
+
+void Run(SRB_ExecSCSICmd* srb, Device* device)
+{
+    Request r;
+    r.cdbLength = srb->SRB_CDBLen;
+    std::memcpy(r.cdb.data(), srb->CDBByte, std::min<std::size_t>(srb->SRB_CDBLen, 16));
+    r.direction = (srb->SRB_Flags & kSrbDirOut) ? DataDirection::ToDevice : DataDirection::FromDevice;
+    r.data = srb->SRB_BufPointer;
+    r.length = srb->SRB_BufLen;
+    Result result = device->Execute(r);
+    Finish(srb, result.outcome == Outcome::Completed ? kSrbCompleted : kSrbError);
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) std::uint32_t GetASPI32SupportInfo()
+{
+    std::lock_guard lock(gMutex);
+    return (static_cast<std::uint32_t>(gReady ? kSrbCompleted : 0xE8) << 8) | static_cast<std::uint32_t>(gAdapters & 0xFF);
+}
+
+__attribute__((visibility("default"))) std::uint32_t SendASPI32Command(void* request)
+{
+    auto* cmd = static_cast<std::uint8_t*>(request);
+    if (cmd[0] == kSrbAbort) {
+        auto* abort = static_cast<SRB_Abort*>(request);
+        std::lock_guard lock(gMutex);
+        ++gAborts;
+        if (gHeld && gHeld == abort->SRB_ToAbort && gMode != FAKE_ASPI_HOLD_DEAF) {
+            SRB_ExecSCSICmd* held = gHeld;
+            gHeld = nullptr;
+            Finish(held, kSrbAborted);
+        }
+        abort->SRB_Status = kSrbCompleted;
+        return kSrbCompleted;
+    }
+    if (cmd[0] != kSrbExecScsiCmd) return kSrbError;
+    auto* srb = static_cast<SRB_ExecSCSICmd*>(request);
+    Device* device = nullptr;
+    int mode;
+    {
+        std::lock_guard lock(gMutex);
+        auto it = gDevices.find(srb->SRB_HaId + 256 * srb->SRB_Target);
+        if (it != gDevices.end()) device = it->second;
+        mode = gMode;
+        if (device && (mode == FAKE_ASPI_HOLD || mode == FAKE_ASPI_HOLD_DEAF)) {
+            gHeld = srb;
+            return kSrbPending;
+        }
+    }
+    if (!device || mode == FAKE_ASPI_ERROR) {
+        Finish(srb, kSrbError);
+        return kSrbError;
+    }
+    if (mode == FAKE_ASPI_THREAD) {
+        std::thread([srb, device] { Run(srb, device); }).detach();
+        return kSrbPending;
+    }
+    Run(srb, device);
+    return srb->SRB_Status;
+}
+
+__attribute__((visibility("default"))) void FakeAspiAttach(int hostAdapter, int target, Device* device)
+{
+    std::lock_guard lock(gMutex);
+    if (device) gDevices[hostAdapter + 256 * target] = device;
+    else gDevices.erase(hostAdapter + 256 * target);
+}
+
+__attribute__((visibility("default"))) void FakeAspiConfigure(int adapters, int ready, int mode)
+{
+    std::lock_guard lock(gMutex);
+    gAdapters = adapters;
+    gReady = ready;
+    gMode = mode;
+}
+
+__attribute__((visibility("default"))) int FakeAspiHeld()
+{
+    std::lock_guard lock(gMutex);
+    return gHeld != nullptr;
+}
+
+// Completes the held request as the layer would after a late answer: its data area gets
+// writeByte in every byte.
+__attribute__((visibility("default"))) void FakeAspiCompleteHeld(int writeByte)
+{
+    SRB_ExecSCSICmd* held;
+    {
+        std::lock_guard lock(gMutex);
+        held = gHeld;
+        gHeld = nullptr;
+    }
+    if (!held) return;
+    if (held->SRB_BufPointer) std::memset(held->SRB_BufPointer, writeByte, held->SRB_BufLen);
+    Finish(held, kSrbCompleted);
+}
+
+__attribute__((visibility("default"))) int FakeAspiAborts()
+{
+    std::lock_guard lock(gMutex);
+    return gAborts;
+}
+
+}  // extern "C"
