@@ -1,0 +1,288 @@
+#pragma once
+// The operator's workspace: one window, a child of the main window's MDI area, in which a photo
+// is loaded, framed, trimmed, corrected, laid out on paper and printed. Its member functions
+// live in the folders of the subsystems they belong to; this header holds the window's
+// controls, its menu bar and the state those functions share.
+
+#include "workspace/AppGlobals.h"
+#include "workspace/IntErrors.h"
+#include "workspace/PhotoFormats.h"
+#include "workspace/SettingsLoader.h"
+#include "workspace/WorkspacePendingServices.h"
+#include "workspace/WorkspaceControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TrimAndRotate : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrimAndRotate(QWidget* parent = nullptr);
+    ~TrimAndRotate() override;
+
+    // ---- Public state, read and written by the other windows and the guide ----
+    bool GuideRunning = false;          // the demonstration guide drives the workspace
+    bool GuideStopRequested = false;    // the operator asked the guide to stop
+    bool NotFramed = false;             // the photo is shown with its frame and not trimmed yet
+    bool CameraUsed = false;            // the camera window was opened since start-up
+    std::int16_t CurrentSheet = 0;      // 1-based sheet shown in the paper preview
+    std::int16_t PreviewZoom = 0;       // paper preview zoom in percent
+
+    // ---- State shared by the window's procedures ----
+    std::unique_ptr<AimingFrameStandIn> AimFrame;
+    long FrameLeft = 0, FrameTop = 0, FrameWidth = 0, FrameHeight = 0;  // twips, display coordinates
+    bool ShadeOutside = false;
+    bool RulersVisible = false;
+    std::int16_t FormatIndex = 0;
+    bool SuppressPreview = false;
+    bool SuppressRotateOption = false;
+    bool FormatChanging = false;
+    bool BlockPrinted = false;
+    bool BlockSentToBatch = false;
+    bool BatchMode = false;
+    std::vector<SheetPlanStandIn> SingleSheets;
+    std::vector<SheetPlanStandIn> BatchSheets;
+
+    // Runs once before the window is first shown: dialogs, frame, imaging controls, settings,
+    // printer check, batch state, lists, layout and the first paper preview. Every failing step
+    // is reported through the error catalogue and the next step runs.
+    void Form_Load();
+    // The size of the main window's client area in pixels; by default the MDI area's viewport
+    // (or the parent widget) at load time.
+    void SetHostClientSize(QSize pixels) { hostClientPixels_ = pixels; }
+    // What ends the program after the shutdown steps (tests replace it).
+    std::function<void()> EndProgram;
+
+    // The menu bar the main window shows while the workspace is its active child.
+    QMenuBar* MenuBar() const { return menuBar_; }
+    // Its top-level menus in order.
+    QList<QMenu*> TopMenus() const { return {mnuFile, mnuImage, mnuView, mnuOptions, mnuUndo, mnuHelp}; }
+
+    // ---- Handlers of this window ----
+    void Form_KeyDown(int keyCode, int shift);
+    void Form_Unload(bool& cancel);
+    void EnableImageTools();
+    void frStep_Click(int index);
+    void ShootBtn_Click();
+    void ShootBtn_MouseDown(int button, int shift, long x, long y);
+    void mnuFileOpen_Click();
+    void mnuDefaultFileOpen_Click();
+    void mnuFileCamera_Click();
+    void mnuFileTwain_Click();
+    void mnuFileSave_Click();
+    void mnuFilePrinterSetup_Click();
+    void mnuFilePrint_Click();
+    void mnuFileExit_Click();
+    void mnuImageInEditor_Click();
+    void mnuImageOutEditor_Click();
+    void mnuImageRotate90_Click();
+    void mnuImageRotate180_Click();
+    void mnuImageRotate270_Click();
+    void mnuImageColBWType_Click(std::int16_t index);
+    void mnuImageAdjustBtn_Click();
+    void mnuImageProfile_Click();
+    void mnuImageShapeType_Click(std::int16_t index);
+    void mnuImageProportionBtn_Click();
+    void mnuViewRuler_Click();
+    void mnuViewFrameSimple_Click();
+    void mnuViewFrameOval_Click();
+    void mnuViewFrameShadow_Click();
+    void mnuViewFrameMem_Click();
+    void mnuViewFrameOvalColor_Click();
+    void mnuViewAdjustMonitor_Click();
+    void mnuOptionsPhotoSizes_Click();
+    void mnuOptionsDetailCounterReport_Click();
+    void mnuOptionsCounterReport_Click();
+    void mnuOptionsCounterReset_Click();
+    void mnuOptionsLoad_Click();
+    void mnuOptionsOval_Click();
+    void mnuOptionsOutEditor_Click();
+    void mnuOptionsStartGuide_Click();
+    void mnuUndoFraming_Click();
+    void mnuHelpContents_Click();
+    void mnuAbout_Click();
+
+    // ---- Procedures of the other Parts that this window calls ----
+    void GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateFactor, bool rotateSliderReset,
+                  const QString& pictureFileName);
+    bool GetPageParameters();
+    void ShowPrintPreview(bool append);
+    void PhSizeCmb_Click();
+    void cmbZoomPrv_Click();
+    void chkMultiPrint_Click();
+    void chkAllowPhRotate_Click();
+    void PrintBtn_Click();
+    void LinkBatchViewer();
+    void SaveCameraSettingsIfUsed();
+    void UnloadEditor();
+    void ShowLoadingParameters();
+    void ShowAboutWindow();
+    void ShowOvalParameters();
+    void ShowGuidePrompt();
+    void MakeDetailCounterReport();
+    void ShowCounterReport();
+    void ShowCounterReset();
+
+    // Shows button picture n of imgList on a button (the button's "Picture" property is n).
+    void ShowPicture(QPushButton* button, int n);
+
+    // ---- Controls ----
+    // Tool bar
+    QFrame* frToolsBar = nullptr;
+    ws::ControlArray<ws::LineControl> lnToolBar{"lnToolBar"};
+    ws::ControlArray<ws::StepFrame> frStep{"frStep"};
+    ws::MouseButton* ShootBtn = nullptr;
+    QPushButton* btnFixRotate = nullptr;
+    QScrollBar* RotateSlider = nullptr;
+    QLabel* lblRotValue = nullptr;
+    QComboBox* PhSizeCmb = nullptr;
+    QLineEdit* PhQtyText = nullptr;
+    QScrollBar* PhQtySlider = nullptr;
+    QPushButton* btnUndoFraming = nullptr;
+    QPushButton* btnCut = nullptr;
+    QPushButton* btnColorMode = nullptr;
+    QPushButton* btnOutEditor = nullptr;
+    QPushButton* BtnInEditor = nullptr;
+    QPushButton* btnAdjust = nullptr;
+    QPushButton* btnImageProfile = nullptr;
+    QComboBox* AdjustNameList = nullptr;
+    QCheckBox* chkMultiPrint = nullptr;
+    QPushButton* btnAccum = nullptr;
+    QPushButton* btnShowAccum = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QGroupBox* frStepShapes = nullptr;
+    ws::ControlArray<QRadioButton> optShapeType{"optShapeType"};
+    // Display area
+    QFrame* frDisplay = nullptr;
+    ws::ControlArray<ws::LineControl> lnDisplH{"lnDisplH"};
+    ws::ControlArray<ws::LineControl> lnDisplW{"lnDisplW"};
+    QFrame* frDisplBack = nullptr;
+    QFrame* frDispRulH = nullptr;
+    QFrame* frDispRulV = nullptr;
+    ws::ControlArray<ws::LineControl> lnDisplRulHMark{"lnDisplRulHMark"};
+    ws::ControlArray<ws::LineControl> lnDisplRulH{"lnDisplRulH"};
+    ws::LineControl* lnDisplRulHBorder = nullptr;
+    ws::ControlArray<ws::LineControl> lnDisplRulVMark{"lnDisplRulVMark"};
+    ws::LineControl* lnDisplRulVSep = nullptr;
+    ws::ControlArray<ws::LineControl> lnDisplRulV{"lnDisplRulV"};
+    ws::LineControl* lnDisplRulVBorder = nullptr;
+    ws::ControlArray<QLabel> lblDispRulH{"lblDispRulH"};
+    ws::ControlArray<QLabel> lblDispRulV{"lblDispRulV"};
+    LeadControl* LeadDispl = nullptr;
+    ws::ShapeControl* shpDisplArea = nullptr;
+    QLineEdit* txtTip = nullptr;
+    QLineEdit* txtTip1 = nullptr;
+    // Paper preview area
+    QFrame* frPrintPreview = nullptr;
+    ws::ControlArray<ws::LineControl> lnPrvH{"lnPrvH"};
+    ws::ControlArray<ws::LineControl> lnPrvW{"lnPrvW"};
+    QFrame* frPrvTools = nullptr;
+    QLabel* lblPrvHead = nullptr;
+    QFrame* frPrvToolsBtnLayer = nullptr;
+    QPushButton* btnPrevious = nullptr;
+    QPushButton* btnNext = nullptr;
+    QComboBox* cmbZoomPrv = nullptr;
+    QLabel* lblPageNo = nullptr;
+    QCheckBox* chkAllowPhRotate = nullptr;
+    QCheckBox* chkPhSize = nullptr;
+    QCheckBox* chkPhBorder = nullptr;
+    QFrame* frPrvBack = nullptr;
+    QLabel* pctPaper = nullptr;
+    ws::ControlArray<LeadControl> PhLead{"PhLead"};
+    ws::ControlArray<ws::ShapeControl> shpPhBorder{"shpPhBorder"};
+    ws::ShapeControl* shpPageMargin = nullptr;
+    ws::ControlArray<QFrame> frRulH{"frRulH"};
+    ws::ControlArray<QFrame> frRulV{"frRulV"};
+    std::vector<ws::LineControl*> lnRulH;  // lnRulH0 .. lnRulH10
+    std::vector<ws::LineControl*> lnRulV;  // lnRulV0 .. lnRulV10
+    ws::ControlArray<QLabel> lblRulH{"lblRulH"};
+    ws::ControlArray<QLineEdit> txtRulV{"txtRulV"};
+    QScrollBar* VScroll = nullptr;
+    QScrollBar* HScroll = nullptr;
+    // Without a place on screen
+    LeadControl* LeadSource = nullptr;
+    LeadControl* LeadTemp = nullptr;
+    LeadControl* LeadShape = nullptr;
+    LeadControl* LeadDst = nullptr;
+    LeadControl* LeadDisplTemp = nullptr;
+    LeadControl* LeadTwain = nullptr;
+    ImagingDialogControl LEADDlg1;
+    CommonDialogControl ComDlg;
+    QTimer* Timer1 = nullptr;
+    std::vector<QPixmap> imgList;  // (0..3) photo sources, (4, 5) colour modes, (6) printer, (7) files
+
+    // ---- Menu bar ----
+    QMenu* mnuFile = nullptr;
+    QAction *mnuFileOpen = nullptr, *mnuDefaultFileOpen = nullptr, *mnuFileCamera = nullptr, *mnuFileTwain = nullptr,
+            *mnuFileBar0 = nullptr, *mnuFileSave = nullptr, *mnuFileBar1 = nullptr, *mnuFilePrinterSetup = nullptr,
+            *mnuFilePrint = nullptr, *mnuFileBar2 = nullptr, *mnuFileExit = nullptr;
+    QMenu* mnuImage = nullptr;
+    QAction *mnuImageInEditor = nullptr, *mnuImageOutEditor = nullptr;
+    QMenu* mnuImageRotate = nullptr;
+    QAction *mnuImageRotate90 = nullptr, *mnuImageRotate180 = nullptr, *mnuImageRotate270 = nullptr;
+    QMenu* mnuImageColBW = nullptr;
+    std::vector<QAction*> mnuImageColBWType;  // (0) black-and-white, (1) colour
+    QAction *mnuImageAdjustBtn = nullptr, *mnuImageProfile = nullptr;
+    QMenu* mnuImageShape = nullptr;
+    std::vector<QAction*> mnuImageShapeType;  // (0..5)
+    QAction *mnuImageBar0 = nullptr, *mnuImageProportionBtn = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction *mnuViewRuler = nullptr, *mnuViewFrameBar3 = nullptr;
+    QMenu* mnuViewFrame = nullptr;
+    QAction *mnuViewFrameSimple = nullptr, *mnuViewFrameOval = nullptr, *mnuViewFrameBar0 = nullptr,
+            *mnuViewFrameShadow = nullptr, *mnuViewFrameMem = nullptr, *mnuViewFrameOvalColor = nullptr,
+            *mnuViewFrameBar2 = nullptr, *mnuViewAdjustMonitor = nullptr;
+    QMenu* mnuOptions = nullptr;
+    QAction *mnuOptionsPhotoSizes = nullptr, *mnuOptionsBar0 = nullptr;
+    QMenu* mnuOptionsCounter = nullptr;
+    QAction *mnuOptionsDetailCounterReport = nullptr, *mnuOptionsCounterReport = nullptr,
+            *mnuOptionsCounterReset = nullptr, *mnuOptionsBar1 = nullptr;
+    QMenu* mnuOptionsAdjust = nullptr;
+    QAction *mnuOptionsLoad = nullptr, *mnuOptionsOval = nullptr, *mnuOptionsOutEditor = nullptr,
+            *mnuOptionsBar2 = nullptr, *mnuOptionsStartGuide = nullptr;
+    QMenu* mnuUndo = nullptr;
+    QAction* mnuUndoFraming = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction *mnuHelpContents = nullptr, *mnuHelpBar0 = nullptr, *mnuAbout = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void CreateControls();
+    void CreateToolBar();
+    void CreateDisplayArea();
+    void CreatePreviewArea();
+    void CreateHiddenControls();
+    void CreateMenus();
+    void ConnectHandlers();
+    void LayoutControls();
+    void EmptyTempFolder();
+    void SaveWorkspaceSettings();
+    QSize HostClientSize() const;
+
+    QMenuBar* menuBar_ = nullptr;
+    QSize hostClientPixels_;
+    bool unloaded_ = false;
+};
+
+// Deletes the regular files directly inside `folder`; links, sub-folders and a missing folder
+// are left alone. Files that cannot be deleted are skipped.
+void EmptyFolderFiles(const QString& folder);

@@ -1,0 +1,227 @@
+// Interim call sites for services the workspace window uses from the imaging layer, printing,
+// correction, photo sources and the guide. Each does the least its callers rely on.
+
+#include "workspace/WorkspacePendingServices.h"
+
+#include "workspace/PendingServices.h"
+#include "workspace/TrimAndRotate.h"
+
+#include "core/NumberedError.h"
+#include "core/Numbers.h"
+#include "ui/Prompter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+LeadControl::LeadControl(QWidget* parent, const QString& name) : QWidget(parent) { setObjectName(name); }
+
+void LeadControl::SetPicture(const QImage& picture) {
+    picture_ = picture;
+    update();
+}
+
+void LeadControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), backColor);
+    if (!picture_.isNull()) p.drawImage(rect(), picture_);
+}
+
+PrinterDirectory& Printers() {
+    static PrinterDirectory printers;
+    return printers;
+}
+
+QString& StoredPrinterName() {
+    static QString name;
+    return name;
+}
+
+// ---- Photo loading ----
+
+void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t&, bool rotateSliderReset,
+                             const QString& pictureFileName) {
+    try {
+        QString path;
+        if (sourceDevice == 0) {
+            ui::FileRequest request;
+            request.title = QStringLiteral("Открыть");
+            request.filters = {{QStringLiteral("Изображения"), QStringLiteral("*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.png")}};
+            request.initialFolder = gOpenPhotoFolder;
+            request.owner = this;
+            const auto answer = ui::CurrentPrompter().OpenFile(request);
+            if (!answer) return;
+            path = answer->path;
+        } else if (sourceDevice == 1) {
+            path = pictureFileName;
+        } else if (sourceDevice == 100) {
+            LeadSource->FreeBitmap();
+        } else {
+            return;  // camera and scanner arrive with the photo sources
+        }
+        if (!path.isEmpty()) {
+            if (!QFileInfo(path).isFile()) vt::RaiseError(20010, "Файл не найден");
+            QImageReader reader(path);
+            reader.setAutoTransform(false);
+            const QImage picture = reader.read();
+            if (picture.isNull()) vt::RaiseError(20604, "Ошибка загрузки изображения.");
+            LeadSource->SetPicture(picture);
+        }
+        if (!LeadSource->HasBitmap()) {
+            LeadDispl->hide();
+            NotFramed = false;
+            EnableImageTools();
+            for (QWidget* w : {static_cast<QWidget*>(btnColorMode), static_cast<QWidget*>(btnAdjust),
+                               static_cast<QWidget*>(btnImageProfile), static_cast<QWidget*>(AdjustNameList)})
+                w->setEnabled(false);
+            mnuImageAdjustBtn->setEnabled(false);
+            mnuImageProfile->setEnabled(false);
+            ShowPrintPreview(false);
+            return;
+        }
+        if (rotateSliderReset) {
+            RotateSlider->setValue(0);
+            lblRotValue->setText(QStringLiteral("0"));
+        }
+        btnAccum->setEnabled(false);
+        for (QWidget* w : {static_cast<QWidget*>(AdjustNameList), static_cast<QWidget*>(btnImageProfile),
+                           static_cast<QWidget*>(btnColorMode), static_cast<QWidget*>(btnAdjust)})
+            w->setEnabled(true);
+        mnuImageProfile->setEnabled(true);
+        mnuImageAdjustBtn->setEnabled(true);
+        // Transfer to the display with the tools of an untrimmed photo.
+        LeadDispl->SetPicture(LeadSource->Picture());
+        ws::Place(LeadDispl, ws::Left(shpDisplArea), ws::Top(shpDisplArea), ws::Width(shpDisplArea),
+                  ws::Height(shpDisplArea));
+        LeadDispl->show();
+        RotateSlider->setEnabled(true);
+        for (QAction* a : {mnuFilePrint, mnuFileSave, mnuImageShape->menuAction(), mnuImageRotate->menuAction(),
+                           mnuImageColBW->menuAction(), mnuImageOutEditor, mnuImageInEditor, mnuViewAdjustMonitor})
+            a->setEnabled(true);
+        btnOutEditor->setEnabled(true);
+        BtnInEditor->setEnabled(true);
+        btnCut->setEnabled(true);
+        btnFixRotate->setEnabled(true);
+        NotFramed = true;
+        ShowPrintPreview(false);
+    } catch (...) {
+        const vt::ErrorInfo info = TakeCurrentException();
+        if (info.number != 20150 && info.number != 20090) IntErrorMsg(info.number);
+    }
+}
+
+// ---- Sheet layout and printing ----
+
+bool TrimAndRotate::GetPageParameters() { return gPrintToFile || Printers().Count() > 0; }
+
+void TrimAndRotate::ShowPrintPreview(bool) {
+    SuppressPreview = false;
+    const int sheets = 1;
+    CurrentSheet = 1;
+    lblPageNo->setText(QStringLiteral("Лист %1 из %2").arg(CurrentSheet).arg(sheets));
+    PrintBtn->setEnabled(NotFramed || BatchMode);
+}
+
+void TrimAndRotate::PhSizeCmb_Click() { FormatIndex = std::int16_t(PhSizeCmb->currentIndex()); }
+
+void TrimAndRotate::cmbZoomPrv_Click() {
+    const QString text = cmbZoomPrv->currentText();
+    PreviewZoom = vt::ToInt16(vt::LeadingNumber(text.toStdString()));
+    gPrvZoom = text;
+}
+
+void TrimAndRotate::chkMultiPrint_Click() {
+    BatchMode = chkMultiPrint->isChecked();
+    lblPrvHead->setText(BatchMode ? QStringLiteral("Пакетная печать") : QStringLiteral("Одиночная печать"));
+    lblPrvHead->setStyleSheet(BatchMode ? QStringLiteral("color: white; background-color: #c00000; font-weight: bold;")
+                                        : QStringLiteral("color: white; background-color: #008000; font-weight: bold;"));
+    if (!SuppressPreview) ShowPrintPreview(false);
+}
+
+void TrimAndRotate::chkAllowPhRotate_Click() {
+    if (SuppressRotateOption) return;
+    gOptimizePrint = !chkAllowPhRotate->isChecked();
+    if (!SuppressPreview) ShowPrintPreview(false);
+}
+
+void TrimAndRotate::PrintBtn_Click() {}
+void TrimAndRotate::LinkBatchViewer() {}
+void TrimAndRotate::mnuFilePrinterSetup_Click() {}
+void TrimAndRotate::mnuFilePrint_Click() {
+    if (PrintBtn->isEnabled()) PrintBtn_Click();
+}
+void TrimAndRotate::MakeDetailCounterReport() {}
+void TrimAndRotate::ShowCounterReport() {}
+void TrimAndRotate::ShowCounterReset() {}
+void TrimAndRotate::mnuOptionsPhotoSizes_Click() {}
+
+// ---- Photo workspace procedures of other windows and Parts ----
+
+void TrimAndRotate::mnuFileTwain_Click() {
+    FileFromCommandLine = false;
+    GetPhoto(3, gFixRotate, true, QString());
+}
+void TrimAndRotate::mnuFileSave_Click() {}
+void TrimAndRotate::mnuImageRotate90_Click() {}
+void TrimAndRotate::mnuImageRotate180_Click() {}
+void TrimAndRotate::mnuImageRotate270_Click() {}
+void TrimAndRotate::mnuImageShapeType_Click(std::int16_t index) {
+    if (optShapeType.Exists(index)) optShapeType(index)->setChecked(true);
+    gShapeType = index;
+    mnuOptionsOval->setEnabled(gShapeType == 3);
+}
+void TrimAndRotate::mnuImageProportionBtn_Click() {}
+void TrimAndRotate::mnuViewRuler_Click() {
+    RulersVisible = !RulersVisible;
+    mnuViewRuler->setChecked(RulersVisible);
+    frDispRulH->setVisible(RulersVisible);
+    frDispRulV->setVisible(RulersVisible);
+}
+void TrimAndRotate::mnuViewFrameSimple_Click() {
+    gAimingFrameType = QStringLiteral("0");
+    mnuViewFrameSimple->setChecked(true);
+    mnuViewFrameOval->setChecked(false);
+    mnuViewFrameOvalColor->setEnabled(false);
+}
+void TrimAndRotate::mnuViewFrameOval_Click() {
+    gAimingFrameType = QStringLiteral("1");
+    mnuViewFrameSimple->setChecked(false);
+    mnuViewFrameOval->setChecked(true);
+    mnuViewFrameOvalColor->setEnabled(true);
+}
+void TrimAndRotate::mnuViewFrameShadow_Click() {
+    ShadeOutside = !ShadeOutside;
+    mnuViewFrameShadow->setChecked(ShadeOutside);
+}
+void TrimAndRotate::mnuViewFrameMem_Click() { mnuViewFrameMem->setChecked(!mnuViewFrameMem->isChecked()); }
+void TrimAndRotate::mnuViewFrameOvalColor_Click() {}
+void TrimAndRotate::mnuUndoFraming_Click() {}
+
+// ---- Correction and editor ----
+
+void TrimAndRotate::mnuImageInEditor_Click() {}
+void TrimAndRotate::mnuImageOutEditor_Click() {}
+void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
+    gColorMode = index != 0;
+    for (std::size_t i = 0; i < mnuImageColBWType.size(); ++i) mnuImageColBWType[i]->setChecked(int(i) == index);
+    ShowPicture(btnColorMode, gColorMode ? 5 : 4);
+    BlockSentToBatch = false;
+    BlockPrinted = false;
+}
+void TrimAndRotate::mnuImageAdjustBtn_Click() {}
+void TrimAndRotate::mnuImageProfile_Click() {}
+void TrimAndRotate::mnuViewAdjustMonitor_Click() {}
+void TrimAndRotate::ShowOvalParameters() {}
+void TrimAndRotate::mnuOptionsOutEditor_Click() {}
+void TrimAndRotate::UnloadEditor() {}
+
+// ---- Photo sources, guide and the main window's own dialogs ----
+
+void TrimAndRotate::ShowLoadingParameters() {}
+void TrimAndRotate::SaveCameraSettingsIfUsed() {
+    if (!CameraUsed) return;
+    QApplication::processEvents();
+}
+void TrimAndRotate::ShowGuidePrompt() { ::ShowGuidePrompt(window()); }
+void TrimAndRotate::ShowAboutWindow() {}

@@ -1,0 +1,238 @@
+// The layout computed at load, in twips, for chosen client sizes and pixel sizes.
+
+#include "WorkspaceFixture.h"
+
+namespace {
+long L(QWidget* w) { return ws::Left(w); }
+long T(QWidget* w) { return ws::Top(w); }
+long Wd(QWidget* w) { return ws::Width(w); }
+long Ht(QWidget* w) { return ws::Height(w); }
+}  // namespace
+
+TEST_F(WorkspaceTest, WindowFillsTheClientAreaAndSplitsItSixtyTwoToThirtyEight) {
+    struct Case {
+        QSize client;
+        double pixel;
+        long W, H, display, preview;
+    };
+    // 19275 x 0.62 = 11950.5 and x 0.38 = 7324.5: both halves go to the even neighbour, so the two
+    // areas together are one twip narrower than the window.
+    for (const Case c : {Case{{1280, 720}, 15, 19200, 10800, 11904, 7296}, Case{{1285, 720}, 15, 19275, 10800, 11950, 7324},
+                         Case{{1600, 900}, 12, 19200, 10800, 11904, 7296}}) {
+        SCOPED_TRACE(c.client.width());
+        ui::InjectTwipsPerPixel(ui::TwipsPerPixel{c.pixel, c.pixel});
+        TrimAndRotate& w = Load(c.client);
+        EXPECT_EQ(L(&w), 0);
+        EXPECT_EQ(T(&w), 0);
+        EXPECT_EQ(Wd(&w), c.W);
+        EXPECT_EQ(Ht(&w), c.H);
+        const long bar = Ht(w.frToolsBar);
+        EXPECT_EQ(Wd(w.frToolsBar), c.W);
+        EXPECT_EQ(w.lnToolBar(0)->X2(), c.W);
+        EXPECT_EQ(w.lnToolBar(1)->X2(), c.W);
+        EXPECT_EQ(L(w.frDisplay), 0);
+        EXPECT_EQ(T(w.frDisplay), bar);
+        EXPECT_EQ(Wd(w.frDisplay), c.display);
+        EXPECT_EQ(Ht(w.frDisplay), c.H - bar);
+        EXPECT_EQ(L(w.frPrintPreview), c.display);
+        EXPECT_EQ(T(w.frPrintPreview), bar);
+        EXPECT_EQ(Wd(w.frPrintPreview), c.preview);
+        EXPECT_EQ(Ht(w.frPrintPreview), c.H - bar);
+        EXPECT_TRUE(w.shpDisplArea->isHidden());
+        EXPECT_TRUE(w.VScroll->isHidden());
+        EXPECT_TRUE(w.HScroll->isHidden());
+    }
+}
+
+TEST_F(WorkspaceTest, StepFramesStandSideBySideCentredInTheBar) {
+    for (double pixel : {15.0, 12.0}) {
+        SCOPED_TRACE(pixel);
+        ui::InjectTwipsPerPixel(ui::TwipsPerPixel{pixel, pixel});
+        TrimAndRotate& w = Load(QSize(1285, 720));
+        const long W = Wd(&w);
+        const int last = w.frStep.UBound();
+        ASSERT_EQ(last, 8);
+        for (int i = 1; i <= last; ++i) {
+            // each frame overlaps its left neighbour by one pixel
+            EXPECT_EQ(L(w.frStep(i)), L(w.frStep(i - 1)) + Wd(w.frStep(i - 1)) - long(pixel)) << i;
+        }
+        const long leftMargin = L(w.frStep(0));
+        const long rightMargin = W - (L(w.frStep(last)) + Wd(w.frStep(last)));
+        EXPECT_LE(std::abs(leftMargin - rightMargin), 1);
+    }
+}
+
+TEST_F(WorkspaceTest, CentringOffsetRoundsHalvesToEven) {
+    // Designed row: first frame 60 twips in, widths summing to S. With W = 19275 twips and 15 twips
+    // per pixel the offset is (19275 - (120 + S - 120)) / 2; with S even it ends in .5.
+    TrimAndRotate probe;
+    long S = 0;
+    probe.frStep.ForEach([&](int, ws::StepFrame* f) { S += Wd(f); });
+    const long designedLeft = L(probe.frStep(0));
+    const double exact = (19275.0 - (2.0 * designedLeft + S - 8 * 15)) / 2.0;
+    ASSERT_EQ(exact - std::floor(exact), 0.5) << "the designed row no longer gives a half-way offset";
+    const long expectedOffset = long(std::nearbyint(exact));
+    TrimAndRotate& w = Load(QSize(1285, 720));
+    EXPECT_EQ(L(w.frStep(0)), designedLeft + expectedOffset);
+    EXPECT_EQ(expectedOffset % 2, 0);
+}
+
+TEST_F(WorkspaceTest, DisplayAreaBorderAndInnerFrames) {
+    TrimAndRotate& w = Load(QSize(1280, 720));  // D = 11904 x (10800 - bar), 15 twips per pixel
+    const long Dw = Wd(w.frDisplay), Dh = Ht(w.frDisplay);
+    struct LineCase {
+        ws::LineControl* line;
+        long x1, y1, x2, y2;
+        int width;
+    };
+    for (const LineCase c : {LineCase{w.lnDisplH(0), 0, 15, Dw, 15, 3}, {w.lnDisplH(1), 15, 15, Dw, 15, 1},
+                             {w.lnDisplH(2), 0, Dh - 30, Dw, Dh - 30, 2}, {w.lnDisplH(3), 15, Dh - 15, Dw, Dh - 15, 1},
+                             {w.lnDisplW(0), 15, 0, 15, Dh, 3}, {w.lnDisplW(1), 15, 15, 15, Dh - 15, 1},
+                             {w.lnDisplW(2), Dw - 30, 15, Dw - 30, Dh, 3}, {w.lnDisplW(3), Dw - 15, 0, Dw - 15, Dh - 15, 1}}) {
+        SCOPED_TRACE(c.line->objectName().toStdString());
+        EXPECT_EQ(c.line->parentWidget(), w.frDisplay);
+        EXPECT_EQ(c.line->X1(), c.x1);
+        EXPECT_EQ(c.line->Y1(), c.y1);
+        EXPECT_EQ(c.line->X2(), c.x2);
+        EXPECT_EQ(c.line->Y2(), c.y2);
+        EXPECT_EQ(c.line->BorderWidth(), c.width);
+    }
+    // Inner rectangle: 3 pixels in from the left and top, 6 pixels narrower, 5 pixels lower.
+    EXPECT_EQ(L(w.frDisplBack), 45);
+    EXPECT_EQ(T(w.frDisplBack), 45);
+    EXPECT_EQ(Wd(w.frDisplBack), Dw - 90);
+    EXPECT_EQ(Ht(w.frDisplBack), Dh - 75);
+    EXPECT_EQ(Wd(w.frDispRulH), Dw - 90);
+    EXPECT_EQ(w.lnDisplRulHBorder->X2(), Dw - 90);
+    EXPECT_EQ(Ht(w.frDispRulV), Dh - 75);
+    EXPECT_EQ(w.lnDisplRulVBorder->Y2(), Dh - 75);
+    EXPECT_EQ(L(w.shpDisplArea), 195);
+    EXPECT_EQ(T(w.shpDisplArea), 195);
+    EXPECT_EQ(Wd(w.shpDisplArea), Dw - 90 - 315);
+    EXPECT_EQ(Ht(w.shpDisplArea), Dh - 75 - 315);
+    EXPECT_EQ(L(w.txtTip), 0);
+    EXPECT_EQ(T(w.txtTip), 0);
+    EXPECT_EQ(Wd(w.txtTip), Dw - 90);
+    EXPECT_EQ(T(w.txtTip1) + Ht(w.txtTip1), Dh - 75);
+    EXPECT_EQ(Wd(w.txtTip1), Dw - 90);
+    // Border lines stay above the inner frame.
+    const QObjectList& kids = w.frDisplay->children();
+    EXPECT_GT(kids.indexOf(w.lnDisplW(3)), kids.indexOf(w.frDisplBack));
+}
+
+TEST_F(WorkspaceTest, PreviewAreaToolsAndPaperBackground) {
+    TrimAndRotate& w = Load(QSize(1280, 720));
+    const long Pw = Wd(w.frPrintPreview), Ph = Ht(w.frPrintPreview);
+    EXPECT_EQ(w.lnPrvH(2)->BorderWidth(), 2);
+    EXPECT_EQ(w.lnPrvW(2)->BorderWidth(), 3);
+    EXPECT_EQ(w.lnPrvW(2)->X1(), Pw - 30);
+    EXPECT_EQ(w.lnPrvH(3)->Y1(), Ph - 15);
+    EXPECT_EQ(L(w.frPrvTools), 45);
+    EXPECT_EQ(T(w.frPrvTools), 45);
+    EXPECT_EQ(Wd(w.frPrvTools), Pw - 90);
+    EXPECT_EQ(L(w.lblPrvHead), 0);
+    EXPECT_EQ(Wd(w.lblPrvHead), Pw - 90);
+    EXPECT_EQ(T(w.frPrvToolsBtnLayer), Ht(w.lblPrvHead) + 30);
+    const double centred = (Pw - 90 - Wd(w.frPrvToolsBtnLayer)) / 2.0;
+    EXPECT_EQ(L(w.frPrvToolsBtnLayer), long(std::nearbyint(centred)));
+    // The paper background starts under the tools and ends 3 pixels above the frame's bottom.
+    EXPECT_EQ(L(w.frPrvBack), 45);
+    EXPECT_EQ(T(w.frPrvBack), 45 + Ht(w.frPrvTools));
+    EXPECT_EQ(Wd(w.frPrvBack), Pw - 90);
+    EXPECT_EQ(T(w.frPrvBack) + Ht(w.frPrvBack), Ph - 45);
+}
+
+TEST_F(WorkspaceTest, ControlsCarryTheirNamesCaptionsAndTips) {
+    Load();
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* tip;
+    };
+    for (const Case c : {
+             Case{"frStep(0)", "Загрузка", nullptr},
+             {"frStep(2)", "Форматы фотографий", nullptr},
+             {"frStep(6)", "Профили корректировок", nullptr},
+             {"frStep(8)", "Печать", nullptr},
+             {"ShootBtn", nullptr, "Загрузка изображения"},
+             {"btnFixRotate", "90°", "Поворот фотографии на 90 град."},
+             {"lblRotValue", "0", nullptr},
+             {"PhSizeCmb", nullptr,
+              "Для добавления нового формата воспользуйтесь меню \"Сервис\", \"Форматы фотографий\""},
+             {"PhQtyText", nullptr, "Количеств фотографий в блоке"},
+             {"btnCut", nullptr, "Кадрировать - вырезать область, ограниченную рамкой кадрирования"},
+             {"chkMultiPrint", "Да", "Переключатель обычная/пакетная печать фотографий"},
+             {"PrintBtn", nullptr, "Отправить в печать"},
+             {"frStepShapes", "Углы и растушевка", nullptr},
+             {"optShapeType(0)", "Без углов и растушевки", nullptr},
+             {"optShapeType(5)", "Левая четверть круга", nullptr},
+             {"txtTip1", "Для завершения демонстрации нажмите одновременно клавиши Ctrl и End", nullptr},
+             {"lblPageNo", "Лист 1 из 1", nullptr},
+             {"chkAllowPhRotate", "Запретить поворот", nullptr},
+             {"chkPhBorder", "Границы", "Показать границы фотографий. При печати не выводятся."},
+             {"cmbZoomPrv", nullptr, "Масштаб предварительного просмотра печати"},
+         }) {
+        SCOPED_TRACE(c.name);
+        QWidget* wdg = Find(c.name);
+        ASSERT_NE(wdg, nullptr);
+        if (c.text) {
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(wdg)) text = b->text();
+            if (auto* g = qobject_cast<QGroupBox*>(wdg)) text = g->title();
+            if (auto* l = qobject_cast<QLabel*>(wdg)) text = l->text();
+            if (auto* e = qobject_cast<QLineEdit*>(wdg)) text = e->text();
+            EXPECT_EQ(text, QString::fromUtf8(c.text));
+        }
+        if (c.tip) EXPECT_EQ(wdg->toolTip(), QString::fromUtf8(c.tip));
+    }
+    for (const char* name : {"frToolsBar", "frDisplay", "frDisplBack", "frDispRulH", "frDispRulV", "LeadDispl",
+                             "shpDisplArea", "txtTip", "frPrintPreview", "frPrvTools", "lblPrvHead",
+                             "frPrvToolsBtnLayer", "btnPrevious", "btnNext", "chkPhSize", "frPrvBack", "pctPaper",
+                             "PhLead(0)", "shpPhBorder(0)", "shpPageMargin", "frRulH(0)", "frRulV(0)", "lnRulH10",
+                             "lnRulV0", "lblRulH(0)", "txtRulV(0)", "VScroll", "HScroll", "LeadSource", "LeadTemp",
+                             "LeadShape", "LeadDst", "LeadDisplTemp", "LeadTwain", "lnDisplRulHMark(2)",
+                             "lnDisplRulVSep", "lblDispRulH(0)", "lblDispRulV(0)", "lnDisplH(3)", "lnPrvW(3)"}) {
+        EXPECT_NE(Find(name), nullptr) << name;
+    }
+}
+
+TEST_F(WorkspaceTest, ScrollBarRangesAndZoomList) {
+    TrimAndRotate& w = Load();
+    EXPECT_EQ(w.RotateSlider->minimum(), -15);
+    EXPECT_EQ(w.RotateSlider->maximum(), 15);
+    EXPECT_EQ(w.RotateSlider->value(), 0);
+    EXPECT_EQ(w.PhQtySlider->minimum(), 1);
+    EXPECT_EQ(w.PhQtySlider->maximum(), 50);
+    EXPECT_EQ(w.PhQtySlider->value(), 1);
+    EXPECT_EQ(w.VScroll->singleStep(), 50);
+    EXPECT_EQ(w.VScroll->pageStep(), 100);
+    QStringList zooms;
+    for (int i = 0; i < w.cmbZoomPrv->count(); ++i) zooms << w.cmbZoomPrv->itemText(i);
+    EXPECT_EQ(zooms, QStringList({"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
+}
+
+TEST_F(WorkspaceTest, UpperArrowOfTheQuantityBarRaisesTheQuantity) {
+    TrimAndRotate& w = Load();
+    w.show();
+    QScrollBar* bar = w.PhQtySlider;
+    bar->setValue(10);
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = Qt::Vertical;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->value();
+    opt.sliderValue = bar->value();
+    opt.upsideDown = bar->invertedAppearance();
+    opt.subControls = QStyle::SC_All;
+    const QRect up = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, bar);
+    ASSERT_TRUE(up.isValid());
+    ASSERT_LT(up.center().y(), bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, up.center());
+    EXPECT_EQ(bar->value(), 11);
+    const QRect down = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar);
+    ASSERT_GT(down.center().y(), bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
+    EXPECT_EQ(bar->value(), 9);
+}
