@@ -4,6 +4,7 @@
 #include "camera/transport/SystemVersion.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>

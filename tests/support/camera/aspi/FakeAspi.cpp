@@ -21,6 +21,7 @@ int gAdapters = 1;
 int gReady = 1;
 int gMode = FAKE_ASPI_SYNC;
 SRB_ExecSCSICmd* gHeld = nullptr;
+SRB_ExecSCSICmd gLast;
 int gAborts = 0;
 
 void Finish(SRB_ExecSCSICmd* srb, std::uint8_t status)
@@ -72,6 +73,7 @@ __attribute__((visibility("default"))) std::uint32_t SendASPI32Command(void* req
     int mode;
     {
         std::lock_guard lock(gMutex);
+        gLast = *srb;
         auto it = gDevices.find(srb->SRB_HaId + 256 * srb->SRB_Target);
         if (it != gDevices.end()) device = it->second;
         mode = gMode;
@@ -126,6 +128,12 @@ __attribute__((visibility("default"))) void FakeAspiCompleteHeld(int writeByte)
     if (!held) return;
     if (held->SRB_BufPointer) std::memset(held->SRB_BufPointer, writeByte, held->SRB_BufLen);
     Finish(held, kSrbCompleted);
+}
+
+__attribute__((visibility("default"))) void FakeAspiLastRequest(SRB_ExecSCSICmd* out)
+{
+    std::lock_guard lock(gMutex);
+    *out = gLast;
 }
 
 __attribute__((visibility("default"))) int FakeAspiAborts()

@@ -3,6 +3,7 @@
 // GetASPI32SupportInfo and SendASPI32Command and runs every request on the device
 // attached at its host adapter and target.
 
+#include "scsi/AspiLayer.h"
 #include "scsi/ScsiDevice.h"
 
 extern "C" {
@@ -20,4 +21,5 @@ using FakeAspiConfigureFn = void (*)(int adapters, int ready, int mode);
 using FakeAspiHeldFn = int (*)();
 using FakeAspiCompleteHeldFn = void (*)(int writeByte);
 using FakeAspiCountFn = int (*)();
+using FakeAspiLastRequestFn = void (*)(vt::scsi::SRB_ExecSCSICmd* out);
 }
