@@ -252,8 +252,14 @@ TEST_F(ControlTest, ConnectReportsAMissingDeviceAs26AndOtherFailuresAs255)
     auto r = Method(0x20, {Variant::I4(0)});
     EXPECT_EQ(r.hr, com::S_OK);
     EXPECT_EQ(r.value.lVal, 26);
-    devices.openErrors["/dev/sg1"] = EACCES;
-    EXPECT_EQ(Method(0x20, {Variant::I4(0)}).value.lVal, 255);
+    for (int gone : {ENXIO, ENODEV}) {
+        devices.openErrors["/dev/sg1"] = gone;
+        EXPECT_EQ(Method(0x20, {Variant::I4(0)}).value.lVal, 26) << gone;
+    }
+    for (int other : {EACCES, EBUSY, EIO}) {
+        devices.openErrors["/dev/sg1"] = other;
+        EXPECT_EQ(Method(0x20, {Variant::I4(0)}).value.lVal, 255) << other;
+    }
     EXPECT_EQ(Method(0x20, {Variant::I4(4)}).value.lVal, 255);  // no such camera
     // DisConnect of a camera that is not connected is fine; of an unknown one it fails.
     EXPECT_EQ(Method(0x21, {Variant::I4(0)}).hr, com::S_OK);
