@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "control/CameraTime.h"
+
 using namespace vt::test;
 using com::Variant;
 using com::MakeHr;
@@ -166,6 +168,34 @@ TEST_F(ControlTest, EveryMemberSendsItsCameraCommand)
     }
     com::SysFreeString(text);
     EXPECT_TRUE(cam->violations.empty()) << cam->violations.front();
+}
+
+TEST_F(ControlTest, TextsCrossInTheAnsiCodePageAndRecordTextsStayInsideTheirFields)
+{
+    Ready();
+    // Sent texts: Windows-1251 bytes; the camera ID is cut to 31 characters, a folder name is sent whole.
+    ASSERT_EQ(Put(0x1F, {Variant::I4(0), Variant::Text("Фото")}).hr, com::S_OK);
+    EXPECT_EQ(Commands(*cam).back().params, (camera::Bytes{0xD4, 0xEE, 0xF2, 0xEE}));
+    const std::string forty(40, 'x');
+    ASSERT_EQ(Put(0x2C, {Variant::I4(0), Variant::Text(forty)}).hr, com::S_OK);
+    EXPECT_EQ(Commands(*cam).back().params, camera::Bytes(31, 'x'));
+    ASSERT_EQ(Put(0x2C, {Variant::I4(0), Variant{}}).hr, com::S_OK);  // no text: an empty one
+    EXPECT_TRUE(Commands(*cam).back().params.empty());
+
+    // Received texts come back as the same characters.
+    cam->blobs[22] = {0xCA, 0xE0, 0xEC, 0x2D, 0x31, 0};
+    EXPECT_EQ(com::Utf8FromBstr(Get(0x2C, {Variant::I4(0)}).value.bstrVal), "Кам-1");
+
+    // A folder name of eight characters has no terminating zero and ends with its field.
+    BSTR name = nullptr;
+    std::int32_t attributes = 0;
+    com::DATE date = 0;
+    ASSERT_EQ(Method(0x4D, {Variant::I4(0), Variant::RefBstr(&name), Variant::RefI4(&attributes), Variant::RefDate(&date)}).hr,
+              com::S_OK);
+    EXPECT_EQ(com::Utf8FromBstr(name), "100SIMCM");
+    EXPECT_EQ(attributes, 0x10);
+    EXPECT_NEAR(date, *vt::qevora::CameraTimeToDate(1000000000), 1e-9);
+    com::SysFreeString(name);
 }
 
 TEST_F(ControlTest, ScalarCustomValuesSendTenthsAsFractions)
