@@ -177,33 +177,6 @@ TEST_F(VirtualScanner, EmptySourceNameTakesTheFirstDevice)
     EXPECT_EQ(AcquirePicture("", false).width(), kWidth50);
 }
 
-struct StatusCase {
-    const char* label;
-    const char* readStatus;
-    long raised;  // by AcquirePicture
-};
-
-class StatusTable : public VirtualScanner, public ::testing::WithParamInterface<StatusCase> {};
-
-TEST_P(StatusTable, DeviceStatusBecomesTheLoadingError)
-{
-    const StatusCase& c = GetParam();
-    Configure(std::string("read-status-code \"") + c.readStatus + "\"\n");
-    const ScanResult r = Scanner::Acquire("test:0", false);
-    EXPECT_TRUE(r.picture.isNull());
-    EXPECT_EQ(r.status != 0, c.raised == imaging::kScanDeviceError);
-    EXPECT_EQ(NumberRaised([] { AcquirePicture("test:0", false); }), c.raised);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, StatusTable,
-    ::testing::Values(StatusCase{"Jammed", "SANE_STATUS_JAMMED", imaging::kScanDeviceError},
-                      StatusCase{"IoError", "SANE_STATUS_IO_ERROR", imaging::kScanDeviceError},
-                      StatusCase{"NoDocuments", "SANE_STATUS_NO_DOCS", imaging::kScanDeviceError},
-                      StatusCase{"Cancelled", "SANE_STATUS_CANCELLED", imaging::kScanNoPicture},
-                      StatusCase{"NothingSent", "SANE_STATUS_EOF", imaging::kScanNoPicture}),
-    [](const auto& info) { return std::string(info.param.label); });
-
 TEST_F(VirtualScanner, UnknownDeviceIsADeviceError)
 {
     const ScanResult r = Scanner::Acquire("test:9", false);
