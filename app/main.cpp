@@ -1,0 +1,16 @@
+// Vantorel: preparation of identity and passport photographs.
+
+#include "workspace/IntErrors.h"
+#include "workspace/VantorelFunctions.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantorel"));
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    ShowErrors([&] { Main(CommandLineFromArguments(arguments)); });
+    return QApplication::exec();
+}

@@ -1,0 +1,59 @@
+#include "workspace/PendingServices.h"
+
+#include "settings/Settings.h"
+#include "ui/Events.h"
+#include "ui/Windows.h"
+#include "workspace/AppGlobals.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void SetSupportedCameras() {}
+
+void LoadPrinterSettings() {}
+
+void PrintAnualReport(QWidget*) {}
+
+void ShowGuidePrompt(QWidget* owner)
+{
+    static QPointer<QDialog> prompt;
+    if (!prompt) {
+        prompt = new QDialog;
+        prompt->setObjectName(QStringLiteral("frmTutorial"));
+        prompt->setWindowTitle(QStringLiteral("Vantorel"));
+        auto* layout = new QVBoxLayout(prompt);
+        auto* text = new QLabel(QStringLiteral("Демонстрационный гид"), prompt);
+        auto* chkHide = new QCheckBox(QStringLiteral("Не показывать при запуске"), prompt);
+        chkHide->setObjectName(QStringLiteral("chkHide"));
+        auto* ok = new QPushButton(QStringLiteral("OK"), prompt);
+        ok->setObjectName(QStringLiteral("OKButton"));
+        auto* cancel = new QPushButton(QStringLiteral("Отмена"), prompt);
+        cancel->setObjectName(QStringLiteral("CancelButton"));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        layout->addWidget(text);
+        layout->addWidget(chkHide);
+        layout->addLayout(buttons);
+        QObject::connect(chkHide, &QCheckBox::clicked, prompt, [chkHide] {
+            settings::SaveSetting(gAppName, QStringLiteral("PARAMS"), QStringLiteral("showTutorial"),
+                                  chkHide->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        });
+        QObject::connect(ok, &QPushButton::clicked, prompt, [] {
+            prompt->hide();
+            ui::DoEvents();
+        });
+        QObject::connect(cancel, &QPushButton::clicked, prompt, [] { prompt->hide(); });
+    }
+    auto* chkHide = prompt->findChild<QCheckBox*>(QStringLiteral("chkHide"));
+    const QString stored = settings::GetSetting(gAppName, QStringLiteral("PARAMS"), QStringLiteral("showTutorial"),
+                                                QStringLiteral("0"));
+    chkHide->setChecked(stored.trimmed() == QStringLiteral("1"));
+    ui::ShowModal(prompt, owner);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Calls that the start-up and the main window make into the printing, photo-source and
+// guide subsystems. Each does the least its caller relies on until its subsystem lands
+// and replaces it.
+
+class QWidget;
+
+// Writes the supported-camera list for the camera library.
+void SetSupportedCameras();
+// Loads the stored printer mode (PrntrIni.STR).
+void LoadPrinterSettings();
+// The guide prompt frmTutorial, modal over the main window.
+void ShowGuidePrompt(QWidget* owner);
+// Prints the period report shown in frmCounterAnnualReport.
+void PrintAnualReport(QWidget* reportWindow);

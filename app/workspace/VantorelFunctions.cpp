@@ -1,0 +1,114 @@
+#include "workspace/VantorelFunctions.h"
+
+#include "settings/Settings.h"
+#include "ui/Events.h"
+#include "ui/Help.h"
+#include "workspace/AppGlobals.h"
+#include "workspace/IntErrors.h"
+#include "workspace/PendingServices.h"
+#include "workspace/PhotoFormats.h"
+#include "workspace/SettingsLoader.h"
+#include "workspace/WorkspaceHost.h"
+#include "workspace/frmMain.h"
+#include "workspace/frmSplash.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+int g_pauseSlice = 1000;
+QPointer<QWidget> g_workspace;
+}  // namespace
+
+std::optional<QString> PhotoFromCommandLine(const QString& commandLine)
+{
+    if (commandLine.size() <= 5) return std::nullopt;
+    const QString ext = commandLine.right(5).left(4);
+    static const QStringList known{QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".tif"),
+                                   QStringLiteral(".cmp")};
+    if (!known.contains(ext, Qt::CaseSensitive)) return std::nullopt;
+    return commandLine.mid(1, commandLine.size() - 2);
+}
+
+QString CommandLineFromArguments(const QStringList& arguments)
+{
+    if (arguments.isEmpty()) return {};
+    return QLatin1Char('"') + arguments.join(QLatin1Char(' ')) + QLatin1Char('"');
+}
+
+void SetSplashPauseSlice(int milliseconds) { g_pauseSlice = milliseconds; }
+
+QWidget* StartupWorkspace() { return g_workspace; }
+
+void Main(const QString& commandLine)
+{
+    QString photo;
+    ShowErrors([&] {
+        if (auto p = PhotoFromCommandLine(commandLine)) {
+            photo = *p;
+            FileFromCommandLine = true;
+        }
+    });
+    ShowErrors([&] {
+        if (gFrmMain == nullptr) gFrmMain = new frmMain;
+    });
+    gAppName = QStringLiteral("Vantorel");
+
+    QPointer<frmSplash> splash;
+    ShowErrors([&] {
+        splash = new frmSplash;
+        splash->setAttribute(Qt::WA_DeleteOnClose);
+        splash->show();
+        splash->repaint();
+    });
+    ShowErrors([&] { gAppPath = ProgramFolderFrom(ExecutableFolder()); });
+    ShowErrors([&] { LoadSettings(gAppName); });
+    ShowErrors([&] { SetSupportedCameras(); });
+    ShowErrors([&] { LoadPrinterSettings(); });
+    ShowErrors([&] { gFrmMain->MDIForm_Load(); });
+    ShowErrors([&] {
+        ui::SetHelpFile(gAppPath + QStringLiteral("/helpfile.html"));
+        ui::InstallHelpKey();
+    });
+    if (!FileFromCommandLine) {
+        for (int i = 0; i < 4; ++i) {
+            ui::SleepMs(g_pauseSlice);
+            ui::DoEvents();
+        }
+    }
+    ShowErrors([&] {
+        gFrmMain->show();
+        ui::DoEvents();
+    });
+    ShowErrors([&] {
+        if (splash) splash->close();
+        ui::DoEvents();
+    });
+    ShowErrors([&] {
+        LoadPhotoFormats();
+        ui::DoEvents();
+    });
+    ShowErrors([&] { g_workspace = CurrentWorkspaceHost().Create(*gFrmMain); });
+    ShowErrors([&] {
+        if (g_workspace) {
+            g_workspace->show();
+            gFrmMain->ActivateChild(g_workspace);
+        }
+        ui::DoEvents();
+    });
+    ShowErrors([&] {
+        if (!g_workspace) return;
+        if (auto* shoot = g_workspace->findChild<QWidget*>(QStringLiteral("ShootBtn"))) shoot->setFocus();
+    });
+    ShowErrors([&] {
+        // A stored value that is not a number counts as 0.
+        const QString stored =
+            settings::GetSetting(gAppName, QStringLiteral("PARAMS"), QStringLiteral("showTutorial"), QStringLiteral("0"));
+        const double showTutorial = settings::ReadNumber(stored).value_or(0);
+        if (showTutorial == 0 && !FileFromCommandLine) {
+            ShowGuidePrompt(gFrmMain);
+        } else if (FileFromCommandLine) {
+            CurrentWorkspaceHost().GetPhoto(g_workspace, 1, gFixRotate, true, photo);
+        }
+    });
+}

@@ -1,0 +1,71 @@
+#include "workspace/IntErrors.h"
+
+#include "ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QString kNoLink = QStringLiteral(
+    "Нет связи с фотокамерой Korvell.\rВозможные причины:\r- фотокамера выключена\r"
+    "- фотокамера не подключена к компьютеру\r- фотокамера не переведена в режим управления с компьютера\r"
+    "- на карте памяти фотокамеры не осталось свободного места для записи фотографии.");
+}
+
+TEST(Catalogue, MessageTextForEachKindOfNumber)
+{
+    struct Case { long number; const char* description; QString shown; };
+    const Case cases[] = {
+        {20010, "", "Ошибка № 20010\rФайл не найден"},
+        {20019, "", "Ошибка № 20019\rData CRC check error"},
+        {20560, "ignored when the number has a text", "Ошибка № 20560\rОшибка подключения к Twain устройству"},
+        {20551, "", "Ошибка № 20551\rВнутренняя ошибка в процедуре ResizeToFit\rОбратитесь к разработчику"},
+        {20611, "", "Ошибка № 20611\rНедопустимый формат ввода размера фотографии\r\rВведите размер фотографии в "
+                    "формате числоХчисло\r\rНапример, 100х150"},
+        {20602, "", "Ошибка № 20602\rПеред тем как производить печать, требуется установить принтер.\rДля этого, "
+                    "используйте команду \"Настройка\", \"Принтеры\" в меню \"Пуск\"."},
+        {20619, "", "Работа демонстрационного гида прервана пользователем"},
+        {static_cast<std::int32_t>(0x8004000D), "", "Ошибка № -2147221491\r" + kNoLink},
+        {static_cast<std::int32_t>(0x8004001F), "", "Ошибка № -2147221473\r" + kNoLink},
+        {static_cast<std::int32_t>(0x80040005), "Error: QEV_NOT_CONNECTED", "Ошибка № -2147221499\rError: QEV_NOT_CONNECTED"},
+        {11, "Division by zero", "Ошибка № 11\rDivision by zero"},
+        {20150, "", "Ошибка № 20150\rНеизвестная ошибка"},
+        {20020, "", "Ошибка № 20020\rНеизвестная ошибка"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorMessageText(c.number, QString::fromUtf8(c.description)), c.shown) << c.number;
+    }
+}
+
+TEST(Catalogue, ShownAsAnInformationBoxTitledWithTheProgramName)
+{
+    vt::test::PrompterScope prompts;
+    prompts->ExpectMessage(ui::MsgResult::OK, "Файл не найден");
+    IntErrorMsg(20010);
+    ASSERT_EQ(prompts->Log().size(), 1u);
+    const auto& shown = prompts->Log()[0];
+    EXPECT_EQ(shown.title, "Vantorel");
+    EXPECT_EQ(shown.icon, ui::MsgIcon::Information);
+    EXPECT_EQ(shown.buttons, ui::MsgButtons::OK);
+    EXPECT_EQ(shown.text, "Ошибка № 20010\rФайл не найден");
+}
+
+TEST(Catalogue, HandlersShowTheCurrentErrorsDescriptionForUnknownNumbers)
+{
+    vt::test::PrompterScope prompts;
+    prompts->ExpectMessage(ui::MsgResult::OK).ExpectMessage(ui::MsgResult::OK).ExpectMessage(ui::MsgResult::OK);
+    bool finished = false;
+    EXPECT_FALSE(ShowErrors([] { vt::RaiseError(vt::err::DivisionByZero); }));
+    EXPECT_FALSE(ShowErrorsThen([] { vt::RaiseError(static_cast<std::int32_t>(0x80040011), "Error: QEV_BUSY"); },
+                                [&] { finished = true; }));
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(CurrentError().number, static_cast<std::int32_t>(0x80040011));
+    // A standard exception that is not ours arrives as error 5 with its own text.
+    EXPECT_FALSE(ShowErrors([] { throw std::runtime_error("boom"); }));
+    EXPECT_EQ(prompts->MessageTexts(), (QStringList{"Ошибка № 11\rDivision by zero", "Ошибка № -2147221487\rError: QEV_BUSY",
+                                                    "Ошибка № 5\rboom"}));
+    // Ignored failures show nothing but still become the current error.
+    EXPECT_FALSE(IgnoreErrors([] { vt::RaiseError(20604); }));
+    EXPECT_EQ(CurrentError().number, 20604);
+    EXPECT_TRUE(ShowErrors([] {}));
+    EXPECT_EQ(prompts->Log().size(), 3u);
+}

@@ -1,0 +1,152 @@
+#include "workspace/AppGlobals.h"
+#include "workspace/SettingsLoader.h"
+
+#include "settings/Settings.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Loader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings::SetStoreFolder(QString::fromStdString(vt::test::MakeTempDir("store").string()));
+        gAppPath = QStringLiteral("/opt/vantorel");
+    }
+    void Save(const char* key, const QString& value) { settings::SaveSetting("Vantorel", "PARAMS", key, value); }
+    void SaveProfile(const QString& key, const QString& value) { settings::SaveSetting("Vantorel", "ImAdjustment", key, value); }
+    static std::vector<settings::Pair> Profiles() { return settings::GetAllSettings("Vantorel", "ImAdjustment"); }
+};
+
+using Adj = std::array<std::int16_t, 9>;
+
+}  // namespace
+
+TEST_F(Loader, EmptyStoreGivesEveryDefaultAndTheTwoCurrentProfiles)
+{
+    LoadSettings("Vantorel");
+    EXPECT_EQ(gOpenPhotoFrom, "0");
+    EXPECT_EQ(gOpenPhotoFolder, "/opt/vantorel/SampPhot/");
+    EXPECT_EQ(gOpenPhotoFileName, "/opt/vantorel/SampPhot/Obrazec.bmp");
+    EXPECT_EQ(gAutFoldOpen, 1);
+    EXPECT_EQ(gFixRotate, 0);
+    EXPECT_EQ(gAimingFrameType, "1");
+    EXPECT_EQ(gAimingFrameColor, "16776960");
+    EXPECT_EQ(gTwainName, "");
+    EXPECT_EQ(gTwainPreview, 0.0f);
+    EXPECT_TRUE(gColorMode);
+    EXPECT_EQ(gSamplePathColor, "/opt/vantorel/SampPhot/SampleCol.jpg");
+    EXPECT_EQ(gSamplePathBW, "/opt/vantorel/SampPhot/SampleBW.jpg");
+    EXPECT_TRUE(gOptimizePrint);
+    EXPECT_EQ(gOutEditorExe, "");
+    EXPECT_EQ(gOutEditorPrompt, 1);
+    EXPECT_FALSE(gPrintToFile);
+    EXPECT_EQ(gPrvZoom, "40%");
+    EXPECT_EQ(gOvalShape, 10);
+    EXPECT_EQ(gOvalBlur, 8);
+    EXPECT_EQ(gPrintScale, 1.0f);
+    EXPECT_EQ(gPhOffsetLeft, 57);
+    EXPECT_EQ(gPhOffsetTop, 57);
+    EXPECT_EQ(gPhSpaceVer, 57);
+    EXPECT_EQ(gPhSpaceHor, 57);
+    EXPECT_EQ(gBlockSpaceVer, 285);
+    EXPECT_EQ(gBlSgFontName, "Times New Roman");
+    EXPECT_EQ(gBlSgFontSize, 10);
+    EXPECT_FALSE(gBlSgFontBold);
+    EXPECT_FALSE(gBlSgFontItalic);
+    EXPECT_EQ(gBlSgType, 0);
+    EXPECT_EQ(gBlSgText, "");
+    EXPECT_EQ(gP2FprmsWidth, 1181);
+    EXPECT_EQ(gP2FprmsHeight, 1772);
+    EXPECT_EQ(gP2FprmsResolution, 300);
+    EXPECT_EQ(gDisplayAdj, Adj{});
+    EXPECT_EQ(gSelectedImParamName, "ТЕКУЩИЕ");
+    EXPECT_EQ(gSelectedImParamNameBW, "ТЕКУЩИЕ-ЧБ");
+    const auto profiles = Profiles();
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[0], (settings::Pair{"ТЕКУЩИЕ", "0s0s0s0s0s0s0s0s0s"}));
+    EXPECT_EQ(profiles[1], (settings::Pair{"ТЕКУЩИЕ-ЧБ", "0s0s0s0s0s0s0s0s0s"}));
+}
+
+TEST_F(Loader, StoredValuesAreConvertedAndABadValueTakesOnlyItsOwnDefault)
+{
+    Save("FIXROTATE", "abc");          // bad: default 0
+    Save("AimingFrameColor", "255");
+    Save("TwainPreview", "1,5");       // either decimal separator
+    Save("pColorMode", "0");
+    Save("OptimizePrint", "1");        // any non-zero number is true
+    Save("PrintToFile", "yes");        // bad: default false
+    Save("mOvalShape", "7.5");         // halves go to the even neighbour
+    Save("mOvalBlur", "2.5");          // written with the other spelling
+    Save("PrintScale", "0.95");
+    Save("BlSgFontSize", "70000");     // does not fit 16 bits: default 10
+    Save("PhOffsetLeft", "113");
+    Save("P2FprmsWidth", "");          // empty: default
+    Save("P2FprmsHeight", "2000");
+    Save("OpenPhotoFolder", "/media/usb/Фото/");  // the shutdown spelling replaces the start-up one
+    LoadSettings("Vantorel");
+    EXPECT_EQ(gFixRotate, 0);
+    EXPECT_EQ(gAimingFrameColor, "255");
+    EXPECT_EQ(gTwainPreview, 1.5f);
+    EXPECT_FALSE(gColorMode);
+    EXPECT_TRUE(gOptimizePrint);
+    EXPECT_FALSE(gPrintToFile);
+    EXPECT_EQ(gOvalShape, 8);
+    EXPECT_EQ(gOvalBlur, 2);
+    EXPECT_EQ(gPrintScale, 0.95f);
+    EXPECT_EQ(gBlSgFontSize, 10);
+    EXPECT_EQ(gPhOffsetLeft, 113);
+    EXPECT_EQ(gP2FprmsWidth, 1181);
+    EXPECT_EQ(gP2FprmsHeight, 2000);
+    EXPECT_EQ(gOpenPhotoFolder, "/media/usb/Фото/");
+    EXPECT_EQ(gSelectedImParamNameBW, "ТЕКУЩИЕ-ЧБ");  // keys after the bad ones still load
+}
+
+TEST(AdjustmentString, NineValuesEachFollowedByS)
+{
+    struct Case { const char* text; Adj values; };
+    const Case cases[] = {
+        {"10s-5s0s0s0s0s0s0s3s", {10, -5, 0, 0, 0, 0, 0, 0, 3}},
+        {"0s0s0s0s0s0s0s0s0s", {}},
+        {"1s2s3s", {1, 2, 3, 0, 0, 0, 0, 0, 0}},  // fewer than nine: the missing ones are 0
+        {"", {}},
+        {"99999s4s", {}},  // a value out of range: the key's default, all zeros
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseAdjustmentString(QString::fromUtf8(c.text)), c.values) << c.text;
+}
+
+TEST_F(Loader, ShortProfilesGainOneValuePerStart)
+{
+    SaveProfile("ТЕКУЩИЕ", "0");                         // reset to nine zeros
+    SaveProfile("Семь", "1s2s3s4s5s6s7s");
+    SaveProfile("Восемь-ЧБ", "1s2s3s4s5s6s7s8s");
+    SaveProfile("Девять", "1s2s3s4s5s6s7s8s9s");
+    LoadSettings("Vantorel");
+    auto profiles = Profiles();
+    ASSERT_EQ(profiles.size(), 5u);
+    EXPECT_EQ(profiles[0], (settings::Pair{"ТЕКУЩИЕ", "0s0s0s0s0s0s0s0s0s"}));
+    EXPECT_EQ(profiles[1], (settings::Pair{"Семь", "1s2s3s4s5s6s7s0s"}));
+    EXPECT_EQ(profiles[2], (settings::Pair{"Восемь-ЧБ", "1s2s3s4s5s6s7s8s0s"}));
+    EXPECT_EQ(profiles[3], (settings::Pair{"Девять", "1s2s3s4s5s6s7s8s9s"}));
+    EXPECT_EQ(profiles[4], (settings::Pair{"ТЕКУЩИЕ-ЧБ", "0s0s0s0s0s0s0s0s0s"}));
+
+    LoadSettings("Vantorel");
+    profiles = Profiles();
+    ASSERT_EQ(profiles.size(), 5u);
+    EXPECT_EQ(profiles[1].second, "1s2s3s4s5s6s7s0s0s");
+    EXPECT_EQ(profiles[2].second, "1s2s3s4s5s6s7s8s0s");
+    EXPECT_EQ(profiles[3].second, "1s2s3s4s5s6s7s8s9s");
+}
+
+TEST_F(Loader, ProgramFolderAtTheRootGivesSamplesDirectlyBelowIt)
+{
+    gAppPath = ProgramFolderFrom("/");
+    EXPECT_EQ(gAppPath, "");
+    LoadSettings("Vantorel");
+    EXPECT_EQ(gOpenPhotoFolder, "/SampPhot/");
+    EXPECT_EQ(ProgramFolderFrom("/opt/vantorel/"), "/opt/vantorel");
+    EXPECT_EQ(ProgramFolderFrom("/opt/vantorel"), "/opt/vantorel");
+}

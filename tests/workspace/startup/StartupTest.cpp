@@ -1,0 +1,267 @@
+#include "workspace/AppGlobals.h"
+#include "workspace/PhotoFormats.h"
+#include "workspace/SettingsLoader.h"
+#include "workspace/VantorelFunctions.h"
+#include "workspace/WorkspaceHost.h"
+#include "workspace/frmAbout.h"
+#include "workspace/frmMain.h"
+
+#include "core/NumberedError.h"
+#include "settings/Settings.h"
+#include "ui/Help.h"
+#include "ui/Windows.h"
+
+#include "ScriptedPrompter.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+TEST(CommandLine, OnlyAQuotedPathWithALowerCaseImageExtensionNamesAPhoto)
+{
+    struct Case { const char* line; std::optional<QString> photo; };
+    const Case cases[] = {
+        {"\"/home/op/Фото/паспорт.jpg\"", QStringLiteral("/home/op/Фото/паспорт.jpg")},
+        {"\"/a/b.bmp\"", QStringLiteral("/a/b.bmp")},
+        {"\"/a/b.tif\"", QStringLiteral("/a/b.tif")},
+        {"\"/a/b.cmp\"", QStringLiteral("/a/b.cmp")},
+        {"\"x.jpg\"", QStringLiteral("x.jpg")},
+        {"/home/op/photo.jpg", std::nullopt},   // no quotes: the four characters are "o.jp"
+        {"\"/a/b.JPG\"", std::nullopt},         // upper case is ignored
+        {"\"/a/b.png\"", std::nullopt},
+        {"\"/a/b.jpeg\"", std::nullopt},
+        {".jpg\"", std::nullopt},                // five characters are not enough
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PhotoFromCommandLine(QString::fromUtf8(c.line)), c.photo) << c.line;
+
+    EXPECT_EQ(CommandLineFromArguments({}), "");
+    EXPECT_EQ(CommandLineFromArguments({"/a/b.jpg"}), "\"/a/b.jpg\"");
+    EXPECT_EQ(CommandLineFromArguments({"/a/my", "photo.jpg"}), "\"/a/my photo.jpg\"");
+}
+
+namespace {
+
+struct HostLog {
+    int created = 0;
+    int printed = 0;
+    struct Photo { int source; int fixRotate; bool resetTilt; QString file; };
+    std::vector<Photo> photos;
+    long failCreateWith = 0;
+};
+
+class RecordingHost final : public WorkspaceHost {
+public:
+    explicit RecordingHost(HostLog* log) : log_(log) {}
+    QWidget* Create(frmMain& main) override
+    {
+        ++log_->created;
+        if (log_->failCreateWith != 0) vt::RaiseError(log_->failCreateWith);
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("TrimAndRotate"));
+        auto* shoot = new QPushButton(QStringLiteral("Загрузить"), w);
+        shoot->setObjectName(QStringLiteral("ShootBtn"));
+        new QPushButton(QStringLiteral("Печать"), w);
+        main.AddChild(w);
+        return w;
+    }
+    void GetPhoto(QWidget*, int source, int fixRotate, bool resetTilt, const QString& file) override
+    {
+        log_->photos.push_back({source, fixRotate, resetTilt, file});
+    }
+    void PrintBtn_Click(QWidget*) override { ++log_->printed; }
+
+private:
+    HostLog* log_;
+};
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = QString::fromStdString(vt::test::MakeTempDir("program").string());
+        SetProgramFolderOverride(program + "/");
+        settings::SetStoreFolder(QString::fromStdString(vt::test::MakeTempDir("store").string()));
+        SetSplashPauseSlice(0);
+        FileFromCommandLine = false;
+        previousHost = InstallWorkspaceHost(std::make_unique<RecordingHost>(&log));
+    }
+    void TearDown() override
+    {
+        delete gFrmMain;
+        gFrmMain = nullptr;
+        InstallWorkspaceHost(std::move(previousHost));
+        SetProgramFolderOverride({});
+    }
+    void WriteFormats()
+    {
+        gAppPath = program;
+        SavePhotoFormats(BuiltInPhotoFormats());
+    }
+    static void Save(const char* key, const QString& value) { settings::SaveSetting("Vantorel", "PARAMS", key, value); }
+
+    QString program;
+    HostLog log;
+    std::unique_ptr<WorkspaceHost> previousHost;
+};
+
+bool SplashVisible()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("frmSplash") && w->isVisible()) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Startup, FirstStartShowsTheMainWindowTheWorkspaceAndTheGuidePrompt)
+{
+    vt::test::PrompterScope prompts;
+    prompts->ExpectMessage(ui::MsgResult::OK, "Файл форматов фотографий не найден");
+    QStringList modal;
+    QWidget* owner = nullptr;
+    ui::ModalDriverScope driver([&](QWidget* w) {
+        modal << w->objectName();
+        owner = w->parentWidget();
+        // The operator ticks "do not show" and cancels.
+        w->findChild<QCheckBox*>("chkHide")->click();
+        w->findChild<QPushButton*>("CancelButton")->click();
+    });
+
+    Main({});
+
+    EXPECT_EQ(gAppPath, program);
+    ASSERT_NE(gFrmMain, nullptr);
+    EXPECT_TRUE(gFrmMain->isVisible());
+    EXPECT_TRUE(gFrmMain->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(gFrmMain->windowTitle(), "Vantorel");
+    EXPECT_FALSE(SplashVisible());
+    EXPECT_EQ(gOSBuild, 2600);
+    EXPECT_EQ(gOpenPhotoFolder, program + "/SampPhot/");
+    EXPECT_EQ(gPhotoFormats.size(), 3u);
+    EXPECT_EQ(ui::HelpFile(), program + "/helpfile.html");
+    EXPECT_EQ(log.created, 1);
+    EXPECT_TRUE(log.photos.empty());
+    QWidget* ws = StartupWorkspace();
+    ASSERT_NE(ws, nullptr);
+    EXPECT_TRUE(ws->isVisible());
+    EXPECT_EQ(gFrmMain->ActiveChild(), ws);
+    EXPECT_EQ(ws->focusWidget(), ws->findChild<QWidget*>("ShootBtn"));
+    EXPECT_EQ(modal, QStringList{"frmTutorial"});
+    EXPECT_EQ(owner, gFrmMain);
+    EXPECT_EQ(settings::GetSetting("Vantorel", "PARAMS", "showTutorial"), "1");
+    EXPECT_EQ(settings::GetAllSettings("Vantorel", "ImAdjustment").size(), 2u);
+}
+
+TEST_F(Startup, CommandLineAndShowTutorialDecideWhatFollowsTheStart)
+{
+    struct Case { const char* stored; const char* line; bool prompt; const char* photo; };
+    const Case cases[] = {
+        {nullptr, "", true, nullptr},
+        {"0", "", true, nullptr},
+        {"1", "", false, nullptr},
+        {"abc", "", true, nullptr},  // not a number: counts as 0
+        {"0", "\"/photos/Иванов.jpg\"", false, "/photos/Иванов.jpg"},
+        {"1", "\"/photos/a.bmp\"", false, "/photos/a.bmp"},
+        {"0", "/photos/a.jpg", true, nullptr},  // unquoted: ignored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "(none)") + " " + c.line);
+        settings::SetStoreFolder(QString::fromStdString(vt::test::MakeTempDir("store").string()));
+        WriteFormats();
+        if (c.stored) Save("showTutorial", c.stored);
+        Save("FIXROTATE", "3");
+        log = {};
+        FileFromCommandLine = false;
+        delete gFrmMain;
+        gFrmMain = nullptr;
+        vt::test::PrompterScope prompts;
+        int shown = 0;
+        ui::ModalDriverScope driver([&](QWidget* w) {
+            ++shown;
+            w->findChild<QPushButton*>("CancelButton")->click();
+        });
+        Main(QString::fromUtf8(c.line));
+        EXPECT_EQ(shown, c.prompt ? 1 : 0);
+        EXPECT_EQ(FileFromCommandLine, c.photo != nullptr);
+        if (c.photo) {
+            ASSERT_EQ(log.photos.size(), 1u);
+            EXPECT_EQ(log.photos[0].source, 1);
+            EXPECT_EQ(log.photos[0].fixRotate, 3);
+            EXPECT_TRUE(log.photos[0].resetTilt);
+            EXPECT_EQ(log.photos[0].file, QString::fromUtf8(c.photo));
+        } else {
+            EXPECT_TRUE(log.photos.empty());
+        }
+    }
+}
+
+TEST_F(Startup, AFailingStepIsShownAndStartUpGoesOn)
+{
+    WriteFormats();
+    Save("pColorMode", "not a number");
+    log.failCreateWith = 20604;
+    vt::test::PrompterScope prompts;
+    prompts->ExpectMessage(ui::MsgResult::OK, "Ошибка № 20604\rОшибка загрузки изображения.");
+    int shown = 0;
+    ui::ModalDriverScope driver([&](QWidget*) { ++shown; });
+    Main({});
+    EXPECT_TRUE(gColorMode);  // the bad value took its default
+    EXPECT_TRUE(gFrmMain->isVisible());
+    EXPECT_EQ(StartupWorkspace(), nullptr);
+    EXPECT_EQ(shown, 1);  // the guide prompt still follows
+}
+
+TEST_F(Startup, MainWindowMenuAndPrintingThroughTheActiveChild)
+{
+    WriteFormats();
+    Save("showTutorial", "1");
+    vt::test::PrompterScope prompts;
+    Main({});
+    frmMain& m = *gFrmMain;
+    struct Item { QAction* action; const char* name; const char* caption; };
+    const Item items[] = {
+        {m.mnuFile->menuAction(), "mnuFile", "&Файл"},
+        {m.mnuFileClose, "mnuFileClose", "&Закрыть"},
+        {m.mnuFilePrint, "mnuFilePrint", "&Печать"},
+        {m.mnuFileExit, "mnuFileExit", "&Выход"},
+        {m.mnuHelp->menuAction(), "mnuHelp", "&?"},
+        {m.mnuHelpContents, "mnuHelpContents", "&Вызов справки     F1"},
+        {m.mnuHelpAbout, "mnuHelpAbout", "&О программе"},
+    };
+    for (const auto& i : items) EXPECT_EQ(i.action->text(), QString::fromUtf8(i.caption)) << i.name;
+    EXPECT_EQ(m.mnuFilePrint->shortcut(), QKeySequence("Ctrl+P"));
+    EXPECT_EQ(m.mnuFile->actions().size(), 5);  // with the two separators
+    EXPECT_EQ(m.mnuHelp->actions().size(), 3);
+
+    // Print goes to the workspace while it is the active child, and nowhere otherwise.
+    m.mnuFilePrint->trigger();
+    EXPECT_EQ(log.printed, 1);
+    auto* other = new QWidget;
+    other->setObjectName("frmOther");
+    m.AddChild(other)->show();
+    m.ActivateChild(other);
+    m.SubFilePrint();
+    EXPECT_EQ(log.printed, 1);
+    m.mnuFileClose->trigger();
+    m.ActivateChild(StartupWorkspace());
+    m.SubFilePrint();
+    EXPECT_EQ(log.printed, 2);
+
+    // About: modal over the main window with the version.
+    QStringList texts;
+    ui::ModalDriverScope driver([&](QWidget* w) {
+        EXPECT_EQ(w->objectName(), "frmAbout");
+        EXPECT_EQ(w->parentWidget(), gFrmMain);
+        texts << w->windowTitle() << w->findChild<QLabel*>("lblVersion")->text()
+              << w->findChild<QLabel*>("lblTitle")->text();
+        w->findChild<QPushButton*>("cmdOK")->click();
+    });
+    m.mnuHelpAbout->trigger();
+    EXPECT_EQ(texts, (QStringList{"Программа Vantorel", "Версия: 2.0.2", "Название: Vantorel"}));
+}
