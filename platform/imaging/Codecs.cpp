@@ -1,0 +1,253 @@
+#include "imaging/Codecs.h"
+
+#include "imaging/Depth.h"
+#include "imaging/KitErrors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstring>
+
+namespace imaging {
+
+namespace {
+
+const char* SniffFormat(const QByteArray& d)
+{
+    auto starts = [&](const char* sig, int n) { return d.size() >= n && std::memcmp(d.constData(), sig, std::size_t(n)) == 0; };
+    if (starts("BM", 2)) return "bmp";
+    if (starts("\xFF\xD8\xFF", 3)) return "jpeg";
+    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "gif";
+    if (starts("\x89PNG\r\n\x1A\n", 8)) return "png";
+    if (starts("II*\0", 4) || starts("MM\0*", 4)) return "tiff";
+    return nullptr;
+}
+
+// A JPEG stream is complete when its markers lead to the end-of-image marker.
+bool JpegIsComplete(const QByteArray& d)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
+    const qsizetype n = d.size();
+    qsizetype i = 2;
+    while (i + 1 < n) {
+        if (p[i] != 0xFF) return false;
+        unsigned char m = p[i + 1];
+        if (m == 0xFF) { ++i; continue; }  // fill byte
+        i += 2;
+        if (m == 0xD9) return true;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
+        if (i + 1 >= n) return false;
+        const qsizetype len = (qsizetype(p[i]) << 8) | p[i + 1];
+        if (len < 2) return false;
+        i += len;
+        if (m == 0xDA) {
+            // Entropy-coded data runs to the next marker that is neither a stuffed zero nor a restart.
+            for (;;) {
+                const void* ff = i < n ? std::memchr(p + i, 0xFF, std::size_t(n - i)) : nullptr;
+                if (!ff) return false;
+                i = static_cast<const unsigned char*>(ff) - p;
+                if (i + 1 >= n) return false;
+                const unsigned char next = p[i + 1];
+                if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+                    i += next == 0xFF ? 1 : 2;
+                    continue;
+                }
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// The picture size that a file's header announces (invalid when it cannot tell).
+QSize AnnouncedSize(const QByteArray& d, const char* format)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
+    const qsizetype n = d.size();
+    auto le32 = [&](qsizetype i) { return qint64(qint32(p[i] | p[i + 1] << 8 | p[i + 2] << 16 | quint32(p[i + 3]) << 24)); };
+    auto be32 = [&](qsizetype i) { return qint64(quint32(p[i]) << 24 | p[i + 1] << 16 | p[i + 2] << 8 | p[i + 3]); };
+    auto be16 = [&](qsizetype i) { return int(p[i] << 8 | p[i + 1]); };
+    auto clampInt = [](qint64 v) { return int(std::min<qint64>(std::llabs(v), INT32_MAX)); };
+    if (!std::strcmp(format, "bmp") && n >= 26) {
+        if (le32(14) == 12) return QSize(p[18] | p[19] << 8, p[20] | p[21] << 8);
+        return QSize(clampInt(le32(18)), clampInt(le32(22)));
+    }
+    if (!std::strcmp(format, "png") && n >= 24) return QSize(clampInt(be32(16)), clampInt(be32(20)));
+    if (!std::strcmp(format, "gif") && n >= 10) return QSize(p[6] | p[7] << 8, p[8] | p[9] << 8);
+    if (!std::strcmp(format, "jpeg")) {
+        qsizetype i = 2;
+        while (i + 3 < n && p[i] == 0xFF) {
+            const unsigned char m = p[i + 1];
+            if (m == 0xFF) { ++i; continue; }
+            const qsizetype len = be16(i + 2);
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                if (i + 9 > n) break;
+                return QSize(be16(i + 7), be16(i + 5));
+            }
+            if (m == 0xDA || len < 2) break;
+            i += 2 + len;
+        }
+    }
+    return {};
+}
+
+int DpiOf(int dotsPerMeter)
+{
+    return dotsPerMeter > 0 ? int(std::lround(dotsPerMeter * 0.0254)) : 0;
+}
+
+int DotsPerMeterOf(int dpi)
+{
+    return int(std::lround(dpi / 0.0254));
+}
+
+void PutLE(QByteArray& b, quint32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A bottom-up uncompressed BMP of 24, 8 or 1 bits per pixel.
+QByteArray EncodeBmp(const QImage& img, int bits, int dpiX, int dpiY)
+{
+    const int w = img.width(), h = img.height();
+    const int stride = ((w * bits + 31) / 32) * 4;
+    const int colours = bits == 24 ? 0 : (1 << bits);
+    const quint32 offset = 14 + 40 + quint32(colours) * 4;
+    QByteArray b;
+    b.reserve(int(offset) + stride * h);
+    b.append("BM", 2);
+    PutLE(b, offset + quint32(stride) * quint32(h), 4);
+    PutLE(b, 0, 4);
+    PutLE(b, offset, 4);
+    PutLE(b, 40, 4);
+    PutLE(b, quint32(w), 4);
+    PutLE(b, quint32(h), 4);
+    PutLE(b, 1, 2);
+    PutLE(b, quint32(bits), 2);
+    PutLE(b, 0, 4);
+    PutLE(b, quint32(stride) * quint32(h), 4);
+    PutLE(b, quint32(DotsPerMeterOf(dpiX)), 4);
+    PutLE(b, quint32(DotsPerMeterOf(dpiY)), 4);
+    PutLE(b, quint32(colours), 4);
+    PutLE(b, 0, 4);
+    if (colours) {
+        const auto table = img.colorTable();
+        for (int i = 0; i < colours; ++i) {
+            const QRgb c = i < table.size() ? table[i] : 0;
+            b.append(char(qBlue(c)));
+            b.append(char(qGreen(c)));
+            b.append(char(qRed(c)));
+            b.append(char(0));
+        }
+    }
+    QByteArray row(stride, '\0');
+    for (int y = h - 1; y >= 0; --y) {
+        row.fill('\0');
+        char* o = row.data();
+        if (bits == 24) {
+            const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                o[3 * x] = char(qBlue(in[x]));
+                o[3 * x + 1] = char(qGreen(in[x]));
+                o[3 * x + 2] = char(qRed(in[x]));
+            }
+        } else if (bits == 8) {
+            std::memcpy(o, img.constScanLine(y), std::size_t(w));
+        } else {
+            std::memcpy(o, img.constScanLine(y), std::size_t((w + 7) / 8));
+        }
+        b.append(row);
+    }
+    return b;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) RaiseKitError(kerr::FileWrite);
+    if (f.write(bytes) != bytes.size() || !f.commit()) RaiseKitError(kerr::FileWrite);
+}
+
+}  // namespace
+
+void CheckPictureSize(qint64 width, qint64 height)
+{
+    if (width < 1 || height < 1) RaiseKitError(kerr::InvalidSize);
+    if (width > kMaxPictureBytes / 4 / height) RaiseKitError(kerr::NoMemory);
+}
+
+Picture LoadPictureFromMemory(const QByteArray& data)
+{
+    const char* format = SniffFormat(data);
+    if (!format) RaiseKitError(kerr::InvalidFormat);
+    const bool jpeg = std::strcmp(format, "jpeg") == 0;
+    if (jpeg && !JpegIsComplete(data)) RaiseKitError(kerr::FileRead);
+
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    QSize size = AnnouncedSize(data, format);
+    if (!size.isValid()) size = reader.size();
+    if (size.isValid()) CheckPictureSize(size.width(), size.height());
+    QImageReader::setAllocationLimit(int(kMaxPictureBytes >> 20));
+    QImage img;
+    if (!reader.read(&img) || img.isNull()) {
+        switch (reader.error()) {
+        case QImageReader::UnsupportedFormatError: RaiseKitError(kerr::InvalidFormat);
+        case QImageReader::DeviceError: RaiseKitError(kerr::CannotOpen);
+        default: RaiseKitError(kerr::FileRead);
+        }
+    }
+    const int dpiX = DpiOf(img.dotsPerMeterX()), dpiY = DpiOf(img.dotsPerMeterY());
+    Picture pic(std::move(img));
+    pic.SetResolution(dpiX, dpiY);
+    return pic;
+}
+
+Picture LoadPicture(const QString& path)
+{
+    if (path.trimmed().isEmpty()) RaiseKitError(kerr::BadFileName);
+    const QFileInfo info(path);
+    if (!info.exists()) RaiseKitError(kerr::FileNotFound);
+    if (info.isDir()) RaiseKitError(kerr::CannotOpen);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) RaiseKitError(kerr::CannotOpen);
+    if (f.size() > kMaxPictureBytes) RaiseKitError(kerr::NoMemory);
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) RaiseKitError(kerr::FileRead);
+    return LoadPictureFromMemory(data);
+}
+
+void SavePicture(const Picture& pic, const QString& path, FileType type, int bits, int quality)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    if (path.trimmed().isEmpty()) RaiseKitError(kerr::BadFileName);
+    if (quality < 0 || quality > 100) RaiseKitError(kerr::InvalidParameter);
+    const int dpiX = pic.ResolutionX(), dpiY = pic.ResolutionY();
+
+    if (type == FileType::BMP) {
+        if (bits == 32) bits = 24;
+        if (bits != 24 && bits != 8 && bits != 1) RaiseKitError(kerr::InvalidParameter);
+        WriteBytes(path, EncodeBmp(ImageAtDepth(pic, bits), bits, dpiX, dpiY));
+        return;
+    }
+    QImage img = pic.GrayscaleState() ? pic.Image().convertToFormat(QImage::Format_Grayscale8)
+                                      : ImageAtDepth(pic, 24);
+    img.setDotsPerMeterX(DotsPerMeterOf(dpiX));
+    img.setDotsPerMeterY(DotsPerMeterOf(dpiY));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, type == FileType::JPEG ? "jpeg" : "tiff");
+    if (type == FileType::JPEG) writer.setQuality(quality > 0 ? quality : 75);
+    if (!writer.write(img)) RaiseKitError(kerr::FileWrite);
+    WriteBytes(path, buffer.data());
+}
+
+}  // namespace imaging

@@ -1,0 +1,261 @@
+#pragma once
+// The imaging control: a widget that holds one picture, shows it, and offers the imaging
+// kit's operations on it by the kit's names. It may also live hidden as a work control,
+// created at run time under a name of its own (CreateLeadControl).
+//
+// Units: positions and sizes the caller passes or reads (picture sizes, rectangles, text
+// extents, mouse positions, the overlay frame) are in the control's unit, `Unit()`
+// (ImagingProp56): 1 twips (the default; TwipsPerPixel() twips per picture pixel), 3
+// pixels. The container properties Left, Top, Width and Height are always twips.
+// Colours are blue * 65536 + green * 256 + red. Angles are hundredths of a degree,
+// positive clockwise. Failures raise the kit's numbers (KitErrors.h).
+//
+// Kit names of members with a number for a name:
+//   ImagingProp6 PaintSizeMode   ImagingProp48 FrameVisible   ImagingOp344 SetFrameRect
+//   ImagingProp49..52 FrameLeft/Top/Width/Height              ImagingProp56 Unit
+//   ImagingProp60/61 InnerWidth/InnerHeight                   ImagingProp155 Zoom
+//   ImagingProp27/28 DisplayedWidthPixels/DisplayedHeightPixels
+//   ImagingOp282 SmoothBitmap    ImagingOp291 Negative        ImagingOp378 SetColorKey
+//   ImagingOp388 RepaintRect     ImagingOp413 DrawFilledEllipse  ImagingOp433 DrawShape
+//   DrawProp166/169 SetDrawColours   DrawProp193..196 SetShapeBox   DrawProp184/198 SetShapeColours
+//   TextProp171 SetTextColor     TextProp212..215 SetTextRect
+//   Font/FontName/FontSize/FontBold/FontItalic: SetFont...   TextWidthOf/TextHeightOf
+//   DialogProp11 and the dialogs: LeadDialog.h.  FitLeadInFrame/ResizeToFit: Fitting.h.
+//
+// Free functions on pictures live in Picture.h, Codecs.h, Depth.h, Transform.h, Region.h,
+// Combine.h, Adjust.h and Text.h.
+
+#include "imaging/Adjust.h"
+#include "imaging/Codecs.h"
+#include "imaging/Combine.h"
+#include "imaging/Picture.h"
+#include "imaging/Text.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+namespace imaging {
+
+// Twips per screen pixel (15 at 96 dpi); the program sets the screen's value at start-up.
+double TwipsPerPixel();
+void SetTwipsPerPixel(double twips);
+
+inline constexpr int kUnitTwips = 1;
+inline constexpr int kUnitPixels = 3;
+
+// How the picture is shown when no display rectangle was set: at its own size times the
+// zoom, stretched over the control, or fitted into it keeping its proportions.
+enum class PaintSize { Normal = 0, Stretch = 1, Fit = 2 };
+
+class LeadControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit LeadControl(QWidget* parent = nullptr);
+    ~LeadControl() override;
+
+    // --- The picture -------------------------------------------------------------------
+    // Non-zero while the control holds a picture; changes with every new picture.
+    long Bitmap() const;
+    const imaging::Picture& Picture() const { return picture_; }
+    // Writes to the picture; call Repaint() afterwards when it is shown.
+    imaging::Picture& MutablePicture() { return picture_; }
+    // Assigning copies the picture (`SetBitmap(other.Picture())`); FreeBitmap empties.
+    void SetBitmap(const imaging::Picture& picture);
+    void SetBitmap(const LeadControl& other) { SetBitmap(other.picture_); }
+    void FreeBitmap();
+
+    double BitmapWidth() const;   // in the control's unit
+    double BitmapHeight() const;
+    int BitsPerPixel() const { return picture_.BitsPerPixel(); }
+    int GrayscaleState() const { return picture_.GrayscaleState(); }
+    int ResolutionX() const { return picture_.ResolutionX(); }
+    int ResolutionY() const { return picture_.ResolutionY(); }
+    void SetResolution(int x, int y) { picture_.SetResolution(x, y); }
+
+    int Unit() const { return unit_; }
+    void SetUnit(int unit);  // 1 twips, 3 pixels (20013 otherwise)
+    double ToPixels(double v) const;
+    double FromPixels(double px) const;
+
+    // --- Files ---------------------------------------------------------------------------
+    // bits 0 keeps the file's own depth; page and pages are accepted for the first page.
+    void LoadImageFile(const QString& path, int bits = 0, int page = 0, int pages = 1);
+    void LoadFromMemory(const QByteArray& data, int bits = 0);
+    void SaveImageFile(const QString& path, FileType type, int bits = 24, int quality = 0) const;
+
+    // --- Whole-picture operations (sizes and positions in the control's unit) --------------
+    void CreateBitmap(double width, double height, int bits);
+    void FillBitmap(Colour colour);
+    void RotateBitmap(int angle, int flags, Colour fill);
+    void ResizeBitmap(double width, double height, int flags);
+    void TrimBitmap(double left, double top, double width, double height);
+    void ConvertToGray(int bits = 8);
+    void ChangeColorResolution(int bits, int = 0, int = 0, int = 0);
+    Colour PixelColor(double x, double y) const;
+
+    // --- Regions -----------------------------------------------------------------------
+    void FreeRegion();
+    bool HasRegion() const { return picture_.HasRegion(); }
+    void SetRectRegion(double left, double top, double width, double height, int mode);
+    void SetEllipseRegion(double left, double top, double width, double height, int mode);
+    // Bounding box of the region cut to the picture (0 without a region).
+    double RegionLeft() const;
+    double RegionTop() const;
+    double RegionWidth() const;
+    double RegionHeight() const;
+    // A new handle to a copy of the region (0 without one); handles outlive the control.
+    long RegionHandle() const;
+    void SetRegionFromHandle(long handle, double dx, double dy, int mode);
+    static void DeleteRegionHandle(long handle);
+
+    // --- Combining and adjustments --------------------------------------------------------
+    void CombineBitmaps(double left, double top, double width, double height, const imaging::Picture& src,
+                        double srcLeft, double srcTop, int code);
+    void CombineBitmaps(double left, double top, double width, double height, const LeadControl& src,
+                        double srcLeft, double srcTop, int code)
+    {
+        CombineBitmaps(left, top, width, height, src.picture_, srcLeft, srcTop, code);
+    }
+    void ChangeIntensity(int v);
+    void ChangeContrast(int v);
+    void ChangeGamma(int g);
+    void ChangeSharpness(int v);
+    void ChangeSaturation(int v);
+    void ColorSeparate(int = 0);
+    // The plane pictures of the last ColorSeparate (0 blue, 1 green, 2 red).
+    const imaging::Picture& ColorPlanes(int plane) const;
+    void SetColorPlanes(int plane, const imaging::Picture& picture);
+    void FreeColorPlanes(int plane) { SetColorPlanes(plane, {}); }
+    void MergeColorPlanes(int = 0);
+    void SetRemapTable(int index, int value);
+    int RemapTable(int index) const;
+    void ApplyRemapTable(int channel);
+    void GetHistogram(int channel);
+    long HistogramTable(int level) const;
+    void Negative();
+    void SmoothBitmap(int size);
+    // Mode 0 clears the key; any other mode makes pixels of `colour` transparent when the
+    // picture is the source of CombineBitmaps.
+    void SetColorKey(Colour colour, int mode);
+
+    // --- Drawing on the picture ------------------------------------------------------------
+    void SetDrawColours(Colour outline, Colour fill);
+    void DrawFilledEllipse(double left, double top, double width, double height);
+    void SetShapeBox(double left, double top, double width, double height);
+    void SetShapeColours(Colour outline, Colour fill);
+    // Shape codes: 5009 right triangle with its right angle in the box's bottom-left corner,
+    // 5011 in the bottom-right corner, 7001 and 7003 the disc that fills the box.
+    void DrawShape(int code, int = 0);
+
+    // --- Text ----------------------------------------------------------------------------
+    void SetFontName(const QString& name) { text_.fontName = name; }
+    void SetFontSize(double points) { text_.fontSize = points; }
+    void SetFontBold(bool bold) { text_.bold = bold; }
+    void SetFontItalic(bool italic) { text_.italic = italic; }
+    const TextStyle& TextStyleUsed() const { return text_; }
+    void SetTextColor(Colour c) { text_.colour = c; }
+    void SetTextAlignment(Qt::Alignment a) { text_.alignment = a; }
+    void SetTextRect(double left, double top, double width, double height);
+    double TextWidthOf(const QString& text) const;   // in the control's unit
+    double TextHeightOf(const QString& text) const;
+    void DrawTextOnBitmap(const QString& text, int = 0);
+
+    // Paints the whole picture stretched into a rectangle of a painter's device; the
+    // rectangle is in the control's unit (twips become device pixels at its resolution).
+    void PaintToDC(QPainter& painter, double left, double top, double width, double height) const;
+
+    // --- Display -------------------------------------------------------------------------
+    double Left() const { return leftTw_; }
+    double Top() const { return topTw_; }
+    double Width() const;   // twips, whole pixels
+    double Height() const;
+    void SetLeft(double twips);
+    void SetTop(double twips);
+    void SetWidth(double twips);
+    void SetHeight(double twips);
+    double InnerWidth() const;   // in the control's unit
+    double InnerHeight() const;
+
+    PaintSize PaintSizeMode() const { return paintSize_; }
+    void SetPaintSizeMode(PaintSize mode);
+    int Zoom() const { return zoom_; }
+    void SetZoom(int percent);
+    int DisplayedWidthPixels() const;
+    int DisplayedHeightPixels() const;
+    // The picture rectangle shown (picture pixels) and where (control pixels). Setting either
+    // fixes both until the next picture arrives.
+    QRect SourceRect() const;
+    QRect DisplayRect() const;
+    void SetSourceRect(const QRect& r);
+    void SetDisplayRect(const QRect& r);
+    void SetBackColor(Colour c);
+
+    bool FrameVisible() const { return frameVisible_; }
+    void SetFrameVisible(bool visible);
+    void SetFrameRect(double left, double top, double width, double height);
+    double FrameLeft() const { return FromPixels(frame_.left()); }
+    double FrameTop() const { return FromPixels(frame_.top()); }
+    double FrameWidth() const { return FromPixels(frame_.width()); }
+    double FrameHeight() const { return FromPixels(frame_.height()); }
+    void SetFrameLeft(double v);
+    void SetFrameTop(double v);
+
+    // 0 default, 1 arrow, 2 cross, 3 I-beam, 5 and 15 move, 6 NE-SW, 7 N-S, 8 NW-SE, 9 W-E,
+    // 10 up arrow, 11 hourglass, 12 no drop, 13 arrow and hourglass, 99 PointerIcon.
+    int PointerShape() const { return pointer_; }
+    void SetPointerShape(int shape);
+    void SetPointerIcon(const QCursor& cursor);
+
+    void Repaint() { update(); }
+    void RepaintRect(double left, double top, double width, double height, bool = false);
+
+signals:
+    // Button 1 left, 2 right, 4 middle; Shift 1 Shift, 2 Ctrl, 4 Alt; x and y in the unit.
+    void MouseDown(int button, int shift, double x, double y);
+    void MouseMove(int button, int shift, double x, double y);
+    void MouseUp(int button, int shift, double x, double y);
+    void Click();
+    void DblClick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void PictureChanged();
+    QRectF PixelRect(double left, double top, double width, double height) const;
+    QRect RoundedRect(double left, double top, double width, double height) const;
+    void SetRegionShape(const Region& shape, int mode);
+    void ApplyGeometry();
+
+    imaging::Picture picture_;
+    long bitmapId_ = 0;
+    int unit_ = kUnitTwips;
+    std::array<imaging::Picture, 3> planes_;
+    ChannelTable remap_{};
+    std::array<long, 256> histogram_{};
+    Colour drawOutline_ = 0, drawFill_ = 0;
+    QRectF shapeBox_;
+    Colour shapeOutline_ = 0xffffff, shapeFill_ = 0xffffff;
+    TextStyle text_;
+    QRectF textBox_;
+    double leftTw_ = 0, topTw_ = 0;
+    PaintSize paintSize_ = PaintSize::Normal;
+    int zoom_ = 100;
+    std::optional<QRect> sourceRect_, displayRect_;
+    bool frameVisible_ = false;
+    QRect frame_;  // control pixels
+    int pointer_ = 0;
+    QCursor pointerIcon_;
+};
+
+// A work control created at run time under a name of its own (its objectName), hidden.
+LeadControl* CreateLeadControl(QWidget* parent, const QString& name);
+
+}  // namespace imaging

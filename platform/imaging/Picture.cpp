@@ -1,0 +1,84 @@
+#include "imaging/Picture.h"
+
+namespace imaging {
+
+namespace {
+
+bool PaletteIsGrey(const QImage& img)
+{
+    const auto table = img.colorTable();
+    if (table.isEmpty()) return false;
+    for (QRgb c : table) {
+        if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) return false;
+    }
+    return true;
+}
+
+QImage Normalised(QImage img)
+{
+    switch (img.format()) {
+    case QImage::Format_Invalid:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Mono:
+        return img;
+    case QImage::Format_MonoLSB:
+        return img.convertToFormat(QImage::Format_Mono);
+    case QImage::Format_Grayscale16:
+        return img.convertToFormat(QImage::Format_Grayscale8);
+    default:
+        return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
+}  // namespace
+
+Picture::Picture(QImage image) : image_(Normalised(std::move(image))) {}
+
+int Picture::BitsPerPixel() const
+{
+    switch (image_.format()) {
+    case QImage::Format_Invalid: return 0;
+    case QImage::Format_Mono: return 1;
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Indexed8: return 8;
+    case QImage::Format_ARGB32: return 32;
+    default: return 24;
+    }
+}
+
+int Picture::GrayscaleState() const
+{
+    switch (image_.format()) {
+    case QImage::Format_Grayscale8: return 8;
+    case QImage::Format_Indexed8:
+    case QImage::Format_Mono: return PaletteIsGrey(image_) ? BitsPerPixel() : 0;
+    default: return 0;
+    }
+}
+
+void Picture::SetResolution(int x, int y)
+{
+    resX_ = x > 0 ? x : kDefaultDpi;
+    resY_ = y > 0 ? y : kDefaultDpi;
+}
+
+void Picture::SetImage(QImage image)
+{
+    const QSize old = image_.size();
+    image_ = Normalised(std::move(image));
+    if (image_.size() != old) {
+        region_.reset();
+    }
+}
+
+void Picture::MakeWorkable()
+{
+    const auto f = image_.format();
+    if (f != QImage::Format_Indexed8 && f != QImage::Format_Mono) return;
+    image_ = image_.convertToFormat(PaletteIsGrey(image_) ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+}
+
+}  // namespace imaging

@@ -1,0 +1,29 @@
+#pragma once
+// Row loops shared by the pixel operations: per-channel tables, box blur, and copying a
+// worked picture back inside the region.
+
+#include "imaging/Picture.h"
+
+#include <array>
+
+namespace imaging {
+
+using ChannelTable = std::array<uchar, 256>;
+
+ChannelTable IdentityTable();
+// a then b: result[i] = b[a[i]].
+ChannelTable Compose(const ChannelTable& a, const ChannelTable& b);
+
+// Applies one table to every channel (or the grey level), inside the region.
+void ApplyChannelTable(Picture& pic, const ChannelTable& t);
+// Applies a table per channel (a grey picture takes the green one), inside the region.
+void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTable& green, const ChannelTable& blue);
+
+// Mean over the window [x - before, x + after] x [y - before, y + after], edges repeated.
+// The image is 32-bit colour or 8-bit grey.
+QImage BoxBlur(const QImage& src, int before, int after);
+
+// Takes `worked` (same size and format) into `pic` inside its region (all of it without one).
+void CopyInsideRegion(Picture& pic, const QImage& worked);
+
+}  // namespace imaging

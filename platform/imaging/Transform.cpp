@@ -1,0 +1,249 @@
+#include "imaging/Transform.h"
+
+#include "imaging/Codecs.h"
+#include "imaging/KitErrors.h"
+#include "imaging/PixelLoops.h"
+
+#include "core/Numbers.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace imaging {
+
+Picture CreateBitmap(int width, int height, int bits)
+{
+    CheckPictureSize(width, height);
+    QImage img;
+    switch (bits) {
+    case 0:
+    case 24:
+        img = QImage(width, height, QImage::Format_RGB32);
+        img.fill(qRgb(0, 0, 0));
+        break;
+    case 32:
+        img = QImage(width, height, QImage::Format_ARGB32);
+        img.fill(qRgb(0, 0, 0));
+        break;
+    case 8:
+        img = QImage(width, height, QImage::Format_Grayscale8);
+        img.fill(0);
+        break;
+    case 1:
+        img = QImage(width, height, QImage::Format_Mono);
+        img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        img.fill(0);
+        break;
+    default:
+        RaiseKitError(kerr::InvalidParameter);
+    }
+    if (img.isNull()) RaiseKitError(kerr::NoMemory);
+    return Picture(img);
+}
+
+void FillBitmap(Picture& pic, Colour colour)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    pic.MakeWorkable();
+    const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
+    if (pic.IsGreyLevels()) {
+        const uchar v = uchar(Luma(r, g, b));
+        QImage& img = pic.Pixels();
+        pic.ForEachSpan([&](int y, int x0, int x1) { std::memset(img.scanLine(y) + x0, v, std::size_t(x1 - x0)); });
+        return;
+    }
+    const QRgb v = qRgb(r, g, b);
+    QImage& img = pic.Pixels();
+    pic.ForEachSpan([&](int y, int x0, int x1) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        std::fill(row + x0, row + x1, v);
+    });
+}
+
+namespace {
+
+// Exact turn by a multiple of 90 degrees clockwise, canvas swapped for odd turns.
+QImage QuarterTurn(const QImage& src, int quarters)
+{
+    quarters = ((quarters % 4) + 4) % 4;
+    if (quarters == 0) return src;
+    return src.transformed(QTransform().rotate(90.0 * quarters), Qt::FastTransformation);
+}
+
+// Pixel (x, y) of `src` or the fill outside it, as four bytes or one.
+template <typename Px>
+void RotateRows(const QImage& src, QImage& dst, double cosA, double sinA, Px fill)
+{
+    const int sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
+    const double scx = sw / 2.0, scy = sh / 2.0, dcx = dw / 2.0, dcy = dh / 2.0;
+    constexpr int kShift = 16;
+    constexpr int kOne = 1 << kShift;
+    for (int y = 0; y < dh; ++y) {
+        Px* out = reinterpret_cast<Px*>(dst.scanLine(y));
+        const double dy = y + 0.5 - dcy;
+        // Source position of the dest pixel centre, turned back (counter-clockwise).
+        double sx = (0.5 - dcx) * cosA + dy * sinA + scx - 0.5;
+        double sy = -(0.5 - dcx) * sinA + dy * cosA + scy - 0.5;
+        for (int x = 0; x < dw; ++x, sx += cosA, sy -= sinA) {
+            const double fx = std::floor(sx), fy = std::floor(sy);
+            const int x0 = int(fx), y0 = int(fy);
+            if (x0 < -1 || y0 < -1 || x0 >= sw || y0 >= sh) {
+                out[x] = fill;
+                continue;
+            }
+            const int ax = int((sx - fx) * kOne), ay = int((sy - fy) * kOne);
+            auto px = [&](int xx, int yy) -> Px {
+                if (xx < 0 || yy < 0 || xx >= sw || yy >= sh) return fill;
+                return reinterpret_cast<const Px*>(src.constScanLine(yy))[xx];
+            };
+            const Px p00 = px(x0, y0), p10 = px(x0 + 1, y0), p01 = px(x0, y0 + 1), p11 = px(x0 + 1, y0 + 1);
+            if constexpr (sizeof(Px) == 1) {
+                const long top = long(p00) * (kOne - ax) + long(p10) * ax;
+                const long bot = long(p01) * (kOne - ax) + long(p11) * ax;
+                out[x] = Px((top * (kOne - ay) / kOne + bot * ay / kOne + kOne / 2) >> kShift);
+            } else {
+                Px v = 0xff000000u;
+                for (int sh8 = 0; sh8 < 24; sh8 += 8) {
+                    const long top = long((p00 >> sh8) & 255) * (kOne - ax) + long((p10 >> sh8) & 255) * ax;
+                    const long bot = long((p01 >> sh8) & 255) * (kOne - ax) + long((p11 >> sh8) & 255) * ax;
+                    const long c = (top * (kOne - ay) / kOne + bot * ay / kOne + kOne / 2) >> kShift;
+                    v |= Px(c) << sh8;
+                }
+                out[x] = v;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void RotateBitmap(Picture& pic, int angle, int flags, Colour fill)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    angle %= 36000;
+    if (angle == 0) return;
+    pic.MakeWorkable();
+    const QImage& src = pic.Image();
+    const bool resize = (flags & kRotateResize) != 0;
+    const int w = src.width(), h = src.height();
+    const bool grey = pic.IsGreyLevels();
+    const QRgb fillRgb = ToQRgb(fill);
+    const uchar fillGrey = uchar(Luma(RedOf(fill), GreenOf(fill), BlueOf(fill)));
+
+    if (angle % 9000 == 0) {
+        const int quarters = angle / 9000;
+        QImage turned = QuarterTurn(src, quarters);
+        if (resize || turned.size() == src.size()) {
+            pic.SetImage(turned);
+            return;
+        }
+        // Same canvas: the turned picture centred on it, the rest filled.
+        QImage canvas(src.size(), src.format());
+        if (grey) canvas.fill(fillGrey); else canvas.fill(fillRgb);
+        const int ox = (w - turned.width()) / 2, oy = (h - turned.height()) / 2;
+        const int bpp = grey ? 1 : 4;
+        for (int y = 0; y < turned.height(); ++y) {
+            const int ty = y + oy;
+            if (ty < 0 || ty >= h) continue;
+            const int sx0 = std::max(0, -ox), sx1 = std::min(turned.width(), w - ox);
+            if (sx1 > sx0)
+                std::memcpy(canvas.scanLine(ty) + (sx0 + ox) * bpp, turned.constScanLine(y) + sx0 * bpp,
+                            std::size_t((sx1 - sx0) * bpp));
+        }
+        pic.SetImage(canvas);
+        return;
+    }
+    const double rad = angle / 100.0 * M_PI / 180.0;
+    const double c = std::cos(rad), s = std::sin(rad);
+    int dw = w, dh = h;
+    if (resize) {
+        dw = int(std::ceil(std::abs(w * c) + std::abs(h * s) - 1e-9));
+        dh = int(std::ceil(std::abs(w * s) + std::abs(h * c) - 1e-9));
+        CheckPictureSize(dw, dh);
+    }
+    QImage dst(dw, dh, src.format());
+    if (dst.isNull()) RaiseKitError(kerr::NoMemory);
+    if (grey) RotateRows<uchar>(src, dst, c, s, fillGrey);
+    else RotateRows<QRgb>(src, dst, c, s, fillRgb | 0xff000000u);
+    pic.SetImage(dst);
+}
+
+void ResizeBitmap(Picture& pic, int width, int height, int flags)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    CheckPictureSize(width, height);
+    if (width == pic.Width() && height == pic.Height()) return;
+    pic.MakeWorkable();
+    const bool smooth = (flags & (kResizeResample | kResizeBicubic)) != 0;
+    QImage out = pic.Image().scaled(width, height, Qt::IgnoreAspectRatio,
+                                    smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    if (out.isNull()) RaiseKitError(kerr::NoMemory);
+    pic.SetImage(out);
+}
+
+void TrimBitmap(Picture& pic, double left, double top, double width, double height)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    long long l = vt::RoundHalfEven(left), t = vt::RoundHalfEven(top);
+    long long r = l + vt::RoundHalfEven(width), b = t + vt::RoundHalfEven(height);
+    l = std::max<long long>(l, 0);
+    t = std::max<long long>(t, 0);
+    r = std::min<long long>(r, pic.Width());
+    b = std::min<long long>(b, pic.Height());
+    if (r <= l || b <= t) RaiseKitError(kerr::InvalidSize);
+    const QRect rect(int(l), int(t), int(r - l), int(b - t));
+    if (rect.size() == pic.Image().size()) return;
+    pic.SetImage(pic.Image().copy(rect));
+}
+
+void Negate(Picture& pic)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    pic.MakeWorkable();
+    ApplyChannelTable(pic, [] {
+        ChannelTable t;
+        for (int i = 0; i < 256; ++i) t[std::size_t(i)] = uchar(255 - i);
+        return t;
+    }());
+}
+
+void FillEllipse(Picture& pic, const QRect& box, Colour colour)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    pic.MakeWorkable();
+    const Region shape = Region::FromEllipse(box, pic.Width(), pic.Height());
+    Region where = shape;
+    if (pic.HasRegion()) where.Combine(*pic.GetRegion(), RegionMode::And, pic.Width(), pic.Height());
+    QImage& img = pic.Pixels();
+    const bool grey = pic.IsGreyLevels();
+    const QRgb v = ToQRgb(colour);
+    const uchar g = uchar(Luma(RedOf(colour), GreenOf(colour), BlueOf(colour)));
+    for (int y = where.FirstRow(); y < where.FirstRow() + where.RowCount(); ++y) {
+        for (const auto& s : where.Row(y)) {
+            if (grey) std::memset(img.scanLine(y) + s.x0, g, std::size_t(s.x1 - s.x0));
+            else std::fill(reinterpret_cast<QRgb*>(img.scanLine(y)) + s.x0, reinterpret_cast<QRgb*>(img.scanLine(y)) + s.x1, v);
+        }
+    }
+}
+
+void Smooth(Picture& pic, int size)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    if (size < 1) RaiseKitError(kerr::InvalidParameter);
+    if (size == 1) return;
+    pic.MakeWorkable();
+    const QImage blurred = BoxBlur(pic.Image(), size / 2, (size - 1) / 2);
+    CopyInsideRegion(pic, blurred);
+}
+
+Colour PixelColor(const Picture& pic, int x, int y)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    if (x < 0 || y < 0 || x >= pic.Width() || y >= pic.Height()) RaiseKitError(kerr::InvalidParameter);
+    return FromQRgb(pic.Image().pixel(x, y));
+}
+
+}  // namespace imaging
