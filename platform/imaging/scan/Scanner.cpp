@@ -297,18 +297,23 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
         const double dpi = ReadNumber(device.Handle(), SANE_NAME_SCAN_RESOLUTION);
         if (dpiX <= 0) dpiX = dpi;
         if (dpiY <= 0) dpiY = dpi;
+        result.resolutionX = dpiX;
+        result.resolutionY = dpiY;
         if (dpiX > 0) result.picture.setDotsPerMeterX(int(std::nearbyint(dpiX / 0.0254)));
         if (dpiY > 0) result.picture.setDotsPerMeterY(int(std::nearbyint(dpiY / 0.0254)));
     }
     return result;
 }
 
-QImage AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner)
+Picture AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner)
 {
     ScanResult r = Scanner::Acquire(sourceName, withDialog, owner);
     if (r.status != 0) vt::RaiseError(kScanDeviceError, r.statusText.toStdString());
-    if (r.picture.isNull()) vt::RaiseError(kScanNoPicture, "No picture was acquired");
-    return std::move(r.picture);
+    if (r.picture.isNull()) RaiseKitError(kScanNoPicture);
+    Picture picture(std::move(r.picture));
+    if (r.resolutionX > 0 && r.resolutionY > 0)
+        picture.SetResolution(int(std::nearbyint(r.resolutionX)), int(std::nearbyint(r.resolutionY)));
+    return picture;
 }
 
 }  // namespace imaging

@@ -106,7 +106,7 @@ protected:
 TEST_F(ScriptedDevice, WholeScanGivesThePicture)
 {
     script_.reads = {{SANE_STATUS_GOOD, {0, 255}}, {SANE_STATUS_GOOD, {}}, {SANE_STATUS_GOOD, {128, 64}}};
-    const QImage img = AcquirePicture("fake:0", false);
+    const QImage img = AcquirePicture("fake:0", false).Image();
     ASSERT_EQ(img.size(), QSize(2, 2));
     EXPECT_EQ(img.pixel(1, 0), qRgb(255, 255, 255));
     EXPECT_EQ(img.pixel(0, 1), qRgb(128, 128, 128));
