@@ -32,6 +32,12 @@ struct Script {
     SANE_Parameters parameters{SANE_FRAME_GRAY, SANE_TRUE, 2, 2, 2, 8};
     std::vector<ReadStep> reads;
     std::size_t nextRead = 0;
+    // Options: with `hasOptions` a scan mode (string list) and a resolution (integer word list).
+    bool hasOptions = false;
+    std::string mode = "Gray";
+    SANE_Word resolution = 150;
+    SANE_Status setStatus = SANE_STATUS_GOOD;
+    std::vector<std::string> setLog;
     int opened = 0, closed = 0, started = 0, cancelled = 0, inits = 0, exits = 0;
 };
 
@@ -56,8 +62,35 @@ imaging::SaneApi ScriptedApi()
         return SANE_STATUS_GOOD;
     };
     api.close = [](SANE_Handle) { ++g_script->closed; };
-    api.getOptionDescriptor = [](SANE_Handle, SANE_Int) -> const SANE_Option_Descriptor* { return nullptr; };
-    api.controlOption = [](SANE_Handle, SANE_Int, SANE_Action, void*, SANE_Int*) { return SANE_STATUS_INVAL; };
+    api.getOptionDescriptor = [](SANE_Handle, SANE_Int option) -> const SANE_Option_Descriptor* {
+        static SANE_String_Const modes[] = {"Lineart", "Gray", "Color", nullptr};
+        static const SANE_Word resolutions[] = {3, 75, 150, 300};
+        static SANE_Option_Descriptor mode{"mode", "Scan mode", "", SANE_TYPE_STRING, SANE_UNIT_NONE, 32,
+                                           SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT, SANE_CONSTRAINT_STRING_LIST, {}};
+        static SANE_Option_Descriptor res{"resolution", "Resolution", "", SANE_TYPE_INT, SANE_UNIT_DPI, sizeof(SANE_Word),
+                                          SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT, SANE_CONSTRAINT_WORD_LIST, {}};
+        mode.constraint.string_list = modes;
+        res.constraint.word_list = resolutions;
+        if (!g_script->hasOptions) return nullptr;
+        return option == 1 ? &mode : option == 2 ? &res : nullptr;
+    };
+    api.controlOption = [](SANE_Handle, SANE_Int option, SANE_Action action, void* value, SANE_Int*) {
+        if (!g_script->hasOptions || (option != 1 && option != 2)) return SANE_STATUS_INVAL;
+        if (action == SANE_ACTION_GET_VALUE) {
+            if (option == 1) std::strcpy(static_cast<char*>(value), g_script->mode.c_str());
+            else *static_cast<SANE_Word*>(value) = g_script->resolution;
+            return SANE_STATUS_GOOD;
+        }
+        if (action != SANE_ACTION_SET_VALUE || g_script->setStatus != SANE_STATUS_GOOD) return g_script->setStatus;
+        if (option == 1) {
+            g_script->mode = static_cast<const char*>(value);
+            g_script->setLog.push_back("mode=" + g_script->mode);
+        } else {
+            g_script->resolution = *static_cast<const SANE_Word*>(value);
+            g_script->setLog.push_back("resolution=" + std::to_string(g_script->resolution));
+        }
+        return SANE_STATUS_GOOD;
+    };
     api.start = [](SANE_Handle) {
         ++g_script->started;
         return g_script->startStatus;
@@ -90,10 +123,10 @@ protected:
         imaging::InstallSaneApi(previous_);
         g_script = nullptr;
     }
-    long Raised()
+    long Raised(bool withDialog = false)
     {
         try {
-            AcquirePicture("fake:0", false);
+            AcquirePicture("fake:0", withDialog);
         } catch (const vt::NumberedError& e) {
             return e.Number();
         }
@@ -168,6 +201,39 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NothingSent", G, G, G, {}, SANE_FRAME_GRAY, imaging::kScanNoPicture},
         FailureCase{"LessThanOneLine", G, G, G, {{G, {7}}}, SANE_FRAME_GRAY, imaging::kScanNoPicture}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ScriptedDevice, DialogOffersFixedResolutionsAndTheDeviceGetsTheChoice)
+{
+    script_.hasOptions = true;
+    script_.reads = {{G, {1, 2, 3, 4}}};
+    imaging::ScanSettings offered;
+    Scanner::InstallDialog([&](imaging::ScanSettings& s, const QString&, QWidget*) {
+        offered = s;
+        s.mode = "Color";
+        s.resolution = 300;
+        return true;
+    });
+    const imaging::Picture picture = AcquirePicture("fake:0", true);
+    Scanner::InstallDialog({});
+    EXPECT_EQ(offered.modes, QStringList({"Lineart", "Gray", "Color"}));
+    EXPECT_EQ(offered.mode, "Gray");
+    EXPECT_EQ(offered.resolutions, (std::vector<double>{75, 150, 300}));
+    EXPECT_EQ(offered.resolution, 150);
+    EXPECT_EQ(script_.setLog, (std::vector<std::string>{"mode=Color", "resolution=300"}));
+    EXPECT_EQ(picture.ResolutionX(), 300);
+    EXPECT_EQ(picture.ResolutionY(), 300);
+}
+
+TEST_F(ScriptedDevice, SettingRefusedByTheDeviceIsADeviceError)
+{
+    script_.hasOptions = true;
+    script_.setStatus = SANE_STATUS_INVAL;
+    Scanner::InstallDialog([](imaging::ScanSettings&, const QString&, QWidget*) { return true; });
+    EXPECT_EQ(Raised(true), imaging::kScanDeviceError);
+    Scanner::InstallDialog({});
+    EXPECT_EQ(script_.started, 0);
+    EXPECT_EQ(script_.closed, script_.opened);
+}
 
 TEST_F(ScriptedDevice, EmptySourceNameOpensTheFirstListedDevice)
 {
