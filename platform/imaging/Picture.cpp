@@ -1,5 +1,7 @@
 #include "imaging/Picture.h"
 
+#include <sys/mman.h>
+
 namespace imaging {
 
 namespace {
@@ -33,7 +35,33 @@ QImage Normalised(QImage img)
     }
 }
 
+struct Mapping {
+    void* address;
+    std::size_t length;
+};
+
+void Unmap(void* info)
+{
+    auto* m = static_cast<Mapping*>(info);
+    munmap(m->address, m->length);
+    delete m;
+}
+
 }  // namespace
+
+QImage AllocateImage(int width, int height, QImage::Format format)
+{
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const int depth = QImage(1, 1, format).depth();
+    const qsizetype bpl = ((qsizetype(width) * depth + 31) / 32) * 4;
+    const std::size_t bytes = std::size_t(bpl) * std::size_t(height);
+    if (width < 1 || height < 1 || bytes < 4 * kHuge) return QImage(width, height, format);
+    const std::size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return {};
+    madvise(p, length, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(p), width, height, bpl, format, Unmap, new Mapping{p, length});
+}
 
 Picture::Picture(QImage image) : image_(Normalised(std::move(image))) {}
 

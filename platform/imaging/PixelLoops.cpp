@@ -48,40 +48,43 @@ void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTabl
 
 namespace {
 
-// Horizontal then vertical running sums per channel.
-template <int Channels>
+// Horizontal running sums into a row-major buffer, then vertical running sums kept per
+// column while walking down the rows: every pass reads and writes whole rows.
+template <int Channels, int Stride>
 void BoxBlurImpl(const QImage& src, QImage& dst, int before, int after)
 {
     const int w = src.width(), h = src.height();
     const int n = before + after + 1;
-    std::vector<int> tmp(std::size_t(w) * std::size_t(h) * Channels);
-    auto get = [&](int x, int y, int c) -> int {
-        const uchar* row = src.constScanLine(y);
-        return Channels == 1 ? row[x] : row[x * 4 + c];
-    };
+    const std::size_t rowLen = std::size_t(w) * Channels;
+    std::vector<int> tmp(rowLen * std::size_t(h));
     for (int y = 0; y < h; ++y) {
+        const uchar* row = src.constScanLine(y);
+        int* t = tmp.data() + rowLen * std::size_t(y);
         for (int c = 0; c < Channels; ++c) {
+            auto at = [&](int x) { return int(row[std::clamp(x, 0, w - 1) * Stride + c]); };
             int sum = 0;
-            for (int k = -before; k <= after; ++k) sum += get(std::clamp(k, 0, w - 1), y, c);
+            for (int k = -before; k <= after; ++k) sum += at(k);
             for (int x = 0; x < w; ++x) {
-                tmp[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * Channels + std::size_t(c)] = sum;
-                sum += get(std::min(x + after + 1, w - 1), y, c) - get(std::max(x - before, 0), y, c);
+                t[std::size_t(x) * Channels + std::size_t(c)] = sum;
+                sum += at(x + after + 1) - at(x - before);
             }
         }
     }
     const int area = n * n;
-    for (int x = 0; x < w; ++x) {
-        for (int c = 0; c < Channels; ++c) {
-            auto at = [&](int y) { return tmp[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * Channels + std::size_t(c)]; };
-            int sum = 0;
-            for (int k = -before; k <= after; ++k) sum += at(std::clamp(k, 0, h - 1));
-            for (int y = 0; y < h; ++y) {
-                uchar* row = dst.scanLine(y);
-                const uchar v = uchar((sum + area / 2) / area);
-                if (Channels == 1) row[x] = v; else row[x * 4 + c] = v;
-                sum += at(std::min(y + after + 1, h - 1)) - at(std::max(y - before, 0));
-            }
-        }
+    std::vector<int> col(rowLen, 0);
+    auto tRow = [&](int y) { return tmp.data() + rowLen * std::size_t(std::clamp(y, 0, h - 1)); };
+    for (int k = -before; k <= after; ++k) {
+        const int* t = tRow(k);
+        for (std::size_t i = 0; i < rowLen; ++i) col[i] += t[i];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* o = dst.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < Channels; ++c)
+                o[x * Stride + c] = uchar((col[std::size_t(x) * Channels + std::size_t(c)] + area / 2) / area);
+        const int* add = tRow(y + after + 1);
+        const int* sub = tRow(y - before);
+        for (std::size_t i = 0; i < rowLen; ++i) col[i] += add[i] - sub[i];
     }
 }
 
@@ -91,9 +94,9 @@ QImage BoxBlur(const QImage& src, int before, int after)
 {
     QImage dst(src.size(), src.format());
     if (src.format() == QImage::Format_Grayscale8) {
-        BoxBlurImpl<1>(src, dst, before, after);
+        BoxBlurImpl<1, 1>(src, dst, before, after);
     } else {
-        BoxBlurImpl<3>(src, dst, before, after);
+        BoxBlurImpl<3, 4>(src, dst, before, after);
         for (int y = 0; y < dst.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(dst.scanLine(y));
             const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));

@@ -315,7 +315,9 @@ TEST(Adjust, IntensityShiftsByTheScaleAndClamps)
         ChangeIntensity(p, c.v);
         EXPECT_EQ(At(p, 1, 1), unsigned(c.out) * 0x010101u) << c.v << " " << c.in;
         const int shift = c.out - c.in;
-        if (c.v == 100 && c.out < 255) EXPECT_TRUE(shift == 25 || shift == 26);
+        if (c.v == 100 && c.out < 255) {
+            EXPECT_TRUE(shift == 25 || shift == 26);
+        }
     }
     Picture p = Flat(1, 1, 0);
     EXPECT_EQ(ErrorOf([&] { ChangeIntensity(p, 1001); }), kerr::InvalidParameter);
