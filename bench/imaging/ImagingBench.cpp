@@ -106,6 +106,7 @@ void CopyPixels(benchmark::State& state, const Picture& pic)
 {
     const QImage& src = pic.Image();
     QImage dst(src.size(), src.format());
+    dst.fill(0);  // the destination's pages are mapped before timing starts
     for (auto _ : state) {
         std::memcpy(dst.bits(), src.constBits(), std::size_t(src.sizeInBytes()));
         benchmark::DoNotOptimize(dst.bits());

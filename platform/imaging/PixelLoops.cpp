@@ -1,6 +1,7 @@
 #include "imaging/PixelLoops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -48,42 +49,65 @@ void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTabl
 
 namespace {
 
-// Horizontal running sums into a row-major buffer, then vertical running sums kept per
-// column while walking down the rows: every pass reads and writes whole rows.
+// Vertical running sums kept per column while walking down the rows; the horizontal sums
+// of the rows in the window live in a small ring, so memory stays a few rows wide.
 template <int Channels, int Stride>
 void BoxBlurImpl(const QImage& src, QImage& dst, int before, int after)
 {
     const int w = src.width(), h = src.height();
     const int n = before + after + 1;
     const std::size_t rowLen = std::size_t(w) * Channels;
-    std::vector<int> tmp(rowLen * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
+    const int ringRows = n + 1;
+    std::vector<int> ring(rowLen * std::size_t(ringRows));
+    std::vector<int> ringOf(std::size_t(ringRows), INT32_MIN);  // source row held by each slot
+    auto hRow = [&](int y) -> const int* {
+        y = std::clamp(y, 0, h - 1);
+        const std::size_t slot = std::size_t(y % ringRows);
+        int* t = ring.data() + rowLen * slot;
+        if (ringOf[slot] == y) return t;
+        ringOf[slot] = y;
         const uchar* row = src.constScanLine(y);
-        int* t = tmp.data() + rowLen * std::size_t(y);
         for (int c = 0; c < Channels; ++c) {
             auto at = [&](int x) { return int(row[std::clamp(x, 0, w - 1) * Stride + c]); };
             int sum = 0;
             for (int k = -before; k <= after; ++k) sum += at(k);
-            for (int x = 0; x < w; ++x) {
+            // Edges clamp; the middle reads straight.
+            const int safeFrom = before, safeTo = w - after - 1;
+            int x = 0;
+            for (; x < w && x < safeFrom; ++x) {
+                t[std::size_t(x) * Channels + std::size_t(c)] = sum;
+                sum += at(x + after + 1) - at(x - before);
+            }
+            for (; x < safeTo; ++x) {
+                t[std::size_t(x) * Channels + std::size_t(c)] = sum;
+                sum += int(row[(x + after + 1) * Stride + c]) - int(row[(x - before) * Stride + c]);
+            }
+            for (; x < w; ++x) {
                 t[std::size_t(x) * Channels + std::size_t(c)] = sum;
                 sum += at(x + after + 1) - at(x - before);
             }
         }
-    }
+        return t;
+    };
     const int area = n * n;
+    // Division by the area as a multiplication: exact for every sum a window can reach.
+    const std::int64_t inv = ((std::int64_t(1) << 32) + area - 1) / area;
     std::vector<int> col(rowLen, 0);
-    auto tRow = [&](int y) { return tmp.data() + rowLen * std::size_t(std::clamp(y, 0, h - 1)); };
     for (int k = -before; k <= after; ++k) {
-        const int* t = tRow(k);
+        const int* t = hRow(k);
         for (std::size_t i = 0; i < rowLen; ++i) col[i] += t[i];
     }
     for (int y = 0; y < h; ++y) {
         uchar* o = dst.scanLine(y);
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < Channels; ++c)
-                o[x * Stride + c] = uchar((col[std::size_t(x) * Channels + std::size_t(c)] + area / 2) / area);
-        const int* add = tRow(y + after + 1);
-        const int* sub = tRow(y - before);
+                o[x * Stride + c] =
+                    uchar((std::int64_t(col[std::size_t(x) * Channels + std::size_t(c)] + area / 2) * inv) >> 32);
+        if (y + 1 == h) break;
+        // The rows leaving and entering the window are at most n apart, so with n + 1
+        // slots they never share one.
+        const int* sub = hRow(y - before);
+        const int* add = hRow(y + after + 1);
         for (std::size_t i = 0; i < rowLen; ++i) col[i] += add[i] - sub[i];
     }
 }
@@ -92,7 +116,16 @@ void BoxBlurImpl(const QImage& src, QImage& dst, int before, int after)
 
 QImage BoxBlur(const QImage& src, int before, int after)
 {
-    QImage dst(src.size(), src.format());
+    QImage dst;
+    BoxBlurInto(src, before, after, dst);
+    return dst;
+}
+
+void BoxBlurInto(const QImage& src, int before, int after, QImage& dst)
+{
+    if (dst.size() != src.size() || dst.format() != src.format() || dst.isDetached() == false) {
+        dst = AllocateImage(src.width(), src.height(), src.format());
+    }
     if (src.format() == QImage::Format_Grayscale8) {
         BoxBlurImpl<1, 1>(src, dst, before, after);
     } else {
@@ -103,7 +136,6 @@ QImage BoxBlur(const QImage& src, int before, int after)
             for (int x = 0; x < dst.width(); ++x) row[x] = (row[x] & 0xffffffu) | (in[x] & 0xff000000u);
         }
     }
-    return dst;
 }
 
 void CopyInsideRegion(Picture& pic, const QImage& worked)
