@@ -112,6 +112,61 @@ void BoxBlurImpl(const QImage& src, QImage& dst, int before, int after)
     }
 }
 
+// 32-bit colour: two channels per 32-bit word (red and blue, green and alpha), 16 bits
+// each; window sums up to 11 x 11 x 255 fit a lane, and lanes never borrow from each other
+// because a column sum always holds the row it loses.
+void BoxBlurPacked(const QImage& src, QImage& dst, int before, int after)
+{
+    const int w = src.width(), h = src.height();
+    const int n = before + after + 1;
+    const int ringRows = n + 1;
+    const std::size_t rowLen = std::size_t(w) * 2;
+    std::vector<quint32> ring(rowLen * std::size_t(ringRows));
+    std::vector<int> ringOf(std::size_t(ringRows), INT32_MIN);
+    auto hRow = [&](int y) -> const quint32* {
+        y = std::clamp(y, 0, h - 1);
+        const std::size_t slot = std::size_t(y % ringRows);
+        quint32* t = ring.data() + rowLen * slot;
+        if (ringOf[slot] == y) return t;
+        ringOf[slot] = y;
+        const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto rb = [&](int x) { return row[std::clamp(x, 0, w - 1)] & 0x00ff00ffu; };
+        auto ga = [&](int x) { return (row[std::clamp(x, 0, w - 1)] >> 8) & 0x00ff00ffu; };
+        quint32 sRB = 0, sGA = 0;
+        for (int k = -before; k <= after; ++k) {
+            sRB += rb(k);
+            sGA += ga(k);
+        }
+        for (int x = 0; x < w; ++x) {
+            t[2 * std::size_t(x)] = sRB;
+            t[2 * std::size_t(x) + 1] = sGA;
+            sRB += rb(x + after + 1) - rb(x - before);
+            sGA += ga(x + after + 1) - ga(x - before);
+        }
+        return t;
+    };
+    const quint32 area = quint32(n * n);
+    const std::uint64_t inv = ((std::uint64_t(1) << 32) + area - 1) / area;
+    auto mean = [&](quint32 lane) { return quint32(((std::uint64_t(lane) + area / 2) * inv) >> 32); };
+    std::vector<quint32> col(rowLen, 0);
+    for (int k = -before; k <= after; ++k) {
+        const quint32* t = hRow(k);
+        for (std::size_t i = 0; i < rowLen; ++i) col[i] += t[i];
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* o = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32 cRB = col[2 * std::size_t(x)], cGA = col[2 * std::size_t(x) + 1];
+            o[x] = (in[x] & 0xff000000u) | mean(cRB >> 16) << 16 | mean(cGA & 0xffffu) << 8 | mean(cRB & 0xffffu);
+        }
+        if (y + 1 == h) break;
+        const quint32* sub = hRow(y - before);
+        const quint32* add = hRow(y + after + 1);
+        for (std::size_t i = 0; i < rowLen; ++i) col[i] += add[i] - sub[i];
+    }
+}
+
 }  // namespace
 
 QImage BoxBlur(const QImage& src, int before, int after)
@@ -129,6 +184,10 @@ void BoxBlurInto(const QImage& src, int before, int after, QImage& dst)
     if (src.format() == QImage::Format_Grayscale8) {
         BoxBlurImpl<1, 1>(src, dst, before, after);
     } else {
+        if (before + after + 1 <= 11) {
+            BoxBlurPacked(src, dst, before, after);
+            return;
+        }
         BoxBlurImpl<3, 4>(src, dst, before, after);
         for (int y = 0; y < dst.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(dst.scanLine(y));

@@ -397,3 +397,33 @@ TEST(Adjust, PlanesSplitBlueGreenRedAndRemapAndHistogram)
     planes[0] = Picture();
     EXPECT_EQ(ErrorOf([&] { MergeColorPlanes(planes); }), kerr::InvalidSize);
 }
+
+TEST(Adjust, SmoothingMatchesAPlainWindowMean)
+{
+    // A colour picture with sharp features; every pixel is checked against the mean of its
+    // window with the edges repeated.
+    Picture pic = Gradient(17, 13);
+    pic.Pixels().setPixel(8, 6, qRgb(255, 255, 255));
+    pic.Pixels().setPixel(0, 0, qRgb(0, 255, 0));
+    for (int size : {3, 5, 13}) {
+        Picture s = pic;
+        Smooth(s, size);
+        const int before = size / 2, after = (size - 1) / 2;
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 17; ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int dy = -before; dy <= after; ++dy)
+                    for (int dx = -before; dx <= after; ++dx) {
+                        const QRgb p = pic.Image().pixel(std::clamp(x + dx, 0, 16), std::clamp(y + dy, 0, 12));
+                        sum[0] += qRed(p);
+                        sum[1] += qGreen(p);
+                        sum[2] += qBlue(p);
+                    }
+                const int area = size * size;
+                const QRgb got = s.Image().pixel(x, y);
+                ASSERT_EQ(qRed(got), (sum[0] + area / 2) / area) << size << " " << x << "," << y;
+                ASSERT_EQ(qGreen(got), (sum[1] + area / 2) / area) << size << " " << x << "," << y;
+                ASSERT_EQ(qBlue(got), (sum[2] + area / 2) / area) << size << " " << x << "," << y;
+            }
+    }
+}
