@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <array>
 #include <vector>
 
 namespace imaging {
@@ -37,12 +38,30 @@ void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTabl
         });
         return;
     }
+    // Red through a table widened to its place in the pixel; green and blue together
+    // through one table of all 65536 pairs (built only for large pictures, where it pays).
+    std::array<QRgb, 256> r;
+    for (std::size_t i = 0; i < 256; ++i) r[i] = QRgb(red[i]) << 16;
+    const bool large = qint64(img.width()) * img.height() >= (qint64(1) << 20);
+    if (large) {
+        thread_local std::vector<quint16> gb(65536);
+        for (std::size_t g = 0; g < 256; ++g)
+            for (std::size_t b = 0; b < 256; ++b) gb[g << 8 | b] = quint16(green[g] << 8 | blue[b]);
+        const quint16* gbt = gb.data();
+        pic.ForEachSpan([&](int y, int x0, int x1) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = x0; x < x1; ++x) {
+                const QRgb p = row[x];
+                row[x] = (p & 0xff000000u) | r[(p >> 16) & 255] | gbt[p & 0xffff];
+            }
+        });
+        return;
+    }
     pic.ForEachSpan([&](int y, int x0, int x1) {
         auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = x0; x < x1; ++x) {
             const QRgb p = row[x];
-            row[x] = (p & 0xff000000u) | QRgb(red[(p >> 16) & 255]) << 16 | QRgb(green[(p >> 8) & 255]) << 8 |
-                     QRgb(blue[p & 255]);
+            row[x] = (p & 0xff000000u) | r[(p >> 16) & 255] | QRgb(green[(p >> 8) & 255]) << 8 | blue[p & 255];
         }
     });
 }

@@ -427,3 +427,28 @@ TEST(Adjust, SmoothingMatchesAPlainWindowMean)
             }
     }
 }
+
+TEST(Adjust, ChannelTablesOnSmallAndLargePictures)
+{
+    // Large pictures take a paired green-blue table; both paths must give the same result.
+    ChannelTable red, green, blue;
+    for (int i = 0; i < 256; ++i) {
+        red[std::size_t(i)] = uchar(255 - i);
+        green[std::size_t(i)] = uchar(i / 2);
+        blue[std::size_t(i)] = uchar(std::min(255, i + 10));
+    }
+    for (int side : {16, 1024}) {
+        QImage img(side, side, QImage::Format_RGB32);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) img.setPixel(x, y, qRgb(x & 255, y & 255, (x * 7 + y) & 255));
+        Picture pic(img);
+        ApplyChannelTables(pic, red, green, blue);
+        for (int y = 0; y < side; y += 5)
+            for (int x = 0; x < side; x += 7) {
+                const QRgb p = pic.Image().pixel(x, y);
+                ASSERT_EQ(qRed(p), 255 - (x & 255)) << side;
+                ASSERT_EQ(qGreen(p), (y & 255) / 2) << side;
+                ASSERT_EQ(qBlue(p), std::min(255, ((x * 7 + y) & 255) + 10)) << side;
+            }
+    }
+}
