@@ -9,7 +9,7 @@ PACKAGES=(
   libgl-dev
   libsane-dev libsane1 sane-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libjpeg-turbo-progs
+  libjpeg-turbo-progs libjpeg62-turbo-dev
   clang libclang-rt-14-dev
   xvfb xauth
   fonts-dejavu-core

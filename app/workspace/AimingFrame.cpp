@@ -1,6 +1,7 @@
 #include "workspace/AimingFrame.h"
 
 #include "core/NumberedError.h"
+#include "ui/Units.h"
 
 #include <QPainter>
 #include <QPen>
@@ -23,11 +24,6 @@ const QString kLine2Name = QStringLiteral("AimingLine2");
 std::int32_t Nearest(double v)
 {
     return ToInt32(v);
-}
-
-int Pixels(double twips)
-{
-    return int(RoundHalfEven(twips / AimingFrame::TwipsPerPixel()));
 }
 
 Qt::PenStyle PenStyleOf(std::int16_t style)
@@ -89,18 +85,18 @@ AimingElement::AimingElement(Kind kind, const QString& name, QWidget* container)
 void AimingElement::SetBox(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
 {
     box_ = QRect(left, top, width, height);
-    setGeometry(Pixels(left), Pixels(top), std::max(0, Pixels(width)), std::max(0, Pixels(height)));
+    setGeometry(ui::PixelsX(left), ui::PixelsY(top), std::max(0, ui::PixelsX(width)), std::max(0, ui::PixelsY(height)));
     update();
 }
 
 void AimingElement::SetLine(const QLineF& line)
 {
     line_ = line;
-    const double tpp = AimingFrame::TwipsPerPixel();
-    const int x0 = int(std::floor(std::min(line.x1(), line.x2()) / tpp));
-    const int y0 = int(std::floor(std::min(line.y1(), line.y2()) / tpp));
-    const int x1 = int(std::ceil(std::max(line.x1(), line.x2()) / tpp));
-    const int y1 = int(std::ceil(std::max(line.y1(), line.y2()) / tpp));
+    const double tx = ui::TwipsPerPixelX(), ty = ui::TwipsPerPixelY();
+    const int x0 = int(std::floor(std::min(line.x1(), line.x2()) / tx));
+    const int y0 = int(std::floor(std::min(line.y1(), line.y2()) / ty));
+    const int x1 = int(std::ceil(std::max(line.x1(), line.x2()) / tx));
+    const int y1 = int(std::ceil(std::max(line.y1(), line.y2()) / ty));
     setGeometry(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
     update();
 }
@@ -143,22 +139,16 @@ void AimingElement::paintEvent(QPaintEvent*)
         if (width() > 0 && height() > 0) p.drawEllipse(inner);
         break;
     case Kind::Line: {
-        const double tpp = AimingFrame::TwipsPerPixel();
+        const double tx = ui::TwipsPerPixelX(), ty = ui::TwipsPerPixelY();
         const QPointF origin(x(), y());
-        p.drawLine(QLineF(QPointF(line_.x1() / tpp, line_.y1() / tpp) - origin + QPointF(0.5, 0.5),
-                          QPointF(line_.x2() / tpp, line_.y2() / tpp) - origin + QPointF(0.5, 0.5)));
+        p.drawLine(QLineF(QPointF(line_.x1() / tx, line_.y1() / ty) - origin + QPointF(0.5, 0.5),
+                          QPointF(line_.x2() / tx, line_.y2() / ty) - origin + QPointF(0.5, 0.5)));
         break;
     }
     }
 }
 
 // ---- AimingFrame ----
-
-double AimingFrame::TwipsPerPixel()
-{
-    // The screen's twips per pixel at 96 dots per inch.
-    return 15.0;
-}
 
 AimingFrame::Layout AimingFrame::ComputeLayout(std::int32_t left, std::int32_t top, std::int32_t width,
                                                std::int32_t height, float ovalTop, float ovalHeight, float eyeLine)

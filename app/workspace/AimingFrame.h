@@ -100,9 +100,6 @@ public:
     // The window that holds the elements (the container's window); null before CreateFrame.
     QWidget* Parent() const { return mParent; }
 
-    // Twips per screen pixel used to place the elements.
-    static double TwipsPerPixel();
-
 private:
     void RedrawFrame();
     // The four elements in the order rect, oval, line 1, line 2; raises error 91 when the

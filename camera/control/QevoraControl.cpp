@@ -453,8 +453,10 @@ void QevoraControl::BuildTable()
     t.Add({0x20, "Connect", DISPATCH_METHOD, {I4, RetI4}, [this](Args& a) {
                int result = 255;
                try {
+                   // A device file that is gone (its node removed, or left without a device)
+                   // reads as not connected.
                    const int error = manager_->OpenCamera(a.I4(0));
-                   result = error == 0 ? 0 : error == ENOENT ? 26 : 255;
+                   result = error == 0 ? 0 : (error == ENOENT || error == ENXIO || error == ENODEV) ? 26 : 255;
                } catch (...) {
                    result = 255;
                }

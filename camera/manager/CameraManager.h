@@ -157,6 +157,9 @@ public:
     void SetLcdMode(int n, std::int32_t mode) { Action(n, action::SetLcdMode, static_cast<std::uint8_t>(mode)); }
     // Synchronous (async false, result 0) or on a worker thread (result nonzero when the
     // worker was started; 0 when it ran synchronously because no thread could be started).
+    // The worker clears busy and then calls the protocol's done callback on its own thread;
+    // the callback must only post the news and return (the list waits for workers before
+    // it destroys an entry).
     std::int64_t Preview(int n, bool async = false) { return RunAction(n, action::Preview, async); }
     std::int64_t Capture(int n, bool async = false) { return RunAction(n, action::Capture, async); }
 

@@ -83,29 +83,35 @@ void ChangeSharpness(Picture& pic, int v)
     CheckRange(v, -1000, 1000);
     if (v == 0) return;
     pic.MakeWorkable();
-    const QImage& src = pic.Image();
     const int radius = v < 0 ? 1 + (-v * 4) / 1000 : 1;
-    const QImage blurred = BoxBlur(src, radius, radius);
-    QImage out(src.size(), src.format());
-    // Blur: blend towards the blurred picture by |v| / 1000. Sharpen: push away from it by v / 250.
-    const long num = v < 0 ? -v : v * 4;
-    const long den = 1000;
-    const int bytes = src.format() == QImage::Format_Grayscale8 ? 1 : 4;
-    for (int y = 0; y < src.height(); ++y) {
-        const uchar* in = src.constScanLine(y);
+    // The blurred copy lives in a buffer kept between calls: slider previews call this
+    // again and again on a picture of one size.
+    thread_local QImage blurred;
+    BoxBlurInto(pic.Image(), radius, radius, blurred);
+    // Blur: move towards the blurred picture by |v| / 1000. Sharpen: away from it by v / 250.
+    // Weights in 1/1024 steps, rounded.
+    const int weight = int(vt::RoundHalfEven((v < 0 ? -v : v * 4) * 1024.0 / 1000.0));
+    const bool soften = v < 0;
+    const int bytes = pic.IsGreyLevels() ? 1 : 4;
+    QImage& img = pic.Pixels();
+    pic.ForEachSpan([&](int y, int x0, int x1) {
+        uchar* row = img.scanLine(y);
         const uchar* bl = blurred.constScanLine(y);
-        uchar* o = out.scanLine(y);
-        for (int i = 0; i < src.width() * bytes; ++i) {
-            if (bytes == 4 && i % 4 == 3) {
-                o[i] = in[i];
-                continue;
+        auto one = [&](int i) {
+            const int d = soften ? int(bl[i]) - row[i] : int(row[i]) - bl[i];
+            const int change = d * weight;
+            row[i] = uchar(std::clamp(row[i] + (change >= 0 ? (change + 512) >> 10 : -((-change + 512) >> 10)), 0, 255));
+        };
+        if (bytes == 1) {
+            for (int i = x0; i < x1; ++i) one(i);
+        } else {
+            for (int i = x0 * 4; i < x1 * 4; i += 4) {  // the alpha byte stays
+                one(i);
+                one(i + 1);
+                one(i + 2);
             }
-            const long d = v < 0 ? long(bl[i]) - in[i] : long(in[i]) - bl[i];
-            const long change = d * num;
-            o[i] = Clamp255(in[i] + (change >= 0 ? (change + den / 2) / den : -((-change + den / 2) / den)));
         }
-    }
-    CopyInsideRegion(pic, out);
+    });
 }
 
 void ChangeSaturation(Picture& pic, int v)
@@ -115,19 +121,20 @@ void ChangeSaturation(Picture& pic, int v)
     if (v == 0) return;
     pic.MakeWorkable();
     if (pic.IsGreyLevels()) return;  // grey has no saturation to change
-    const long f = 1000 + v;
+    // Distance from the luma scaled by (1000 + v) / 1000, in 1/1024 steps.
+    const int k = int(vt::RoundHalfEven((1000 + v) * 1024.0 / 1000.0));
     QImage& img = pic.Pixels();
     pic.ForEachSpan([&](int y, int x0, int x1) {
         auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = x0; x < x1; ++x) {
             const QRgb p = row[x];
-            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            const long l = Luma(r, g, b);
+            const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+            const int l = Luma(r, g, b);
             auto move = [&](int c) {
-                const long d = (c - l) * f;
-                return Clamp255(l + (d >= 0 ? (d + 500) / 1000 : -((-d + 500) / 1000)));
+                const int d = (c - l) * k;
+                return QRgb(std::clamp(l + (d >= 0 ? (d + 512) >> 10 : -((-d + 512) >> 10)), 0, 255));
             };
-            row[x] = (p & 0xff000000u) | QRgb(move(r)) << 16 | QRgb(move(g)) << 8 | QRgb(move(b));
+            row[x] = (p & 0xff000000u) | move(r) << 16 | move(g) << 8 | move(b);
         }
     });
 }

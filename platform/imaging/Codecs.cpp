@@ -11,7 +11,12 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 namespace imaging {
 
@@ -173,6 +178,81 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     if (f.write(bytes) != bytes.size() || !f.commit()) RaiseKitError(kerr::FileWrite);
 }
 
+// libjpeg reports fatal errors through error_exit; we jump back and raise the kit error
+// outside libjpeg's frames.
+struct JpegErrors {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    bool truncated = false;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+void JpegMessage(j_common_ptr cinfo, int level)
+{
+    auto* e = reinterpret_cast<JpegErrors*>(cinfo->err);
+    if (level < 0 && e->mgr.msg_code == JWRN_JPEG_EOF) e->truncated = true;
+}
+
+// Decodes grey and colour JPEG straight into the picture's rows. Returns false for a kind
+// (CMYK) that the general reader handles; raises the kit's errors for bad data.
+bool DecodeJpeg(const QByteArray& data, QImage& out, int& dpiX, int& dpiY)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrors err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegMessage;
+    long failure = 0;
+    bool handled = true;
+    QImage img;
+    // Nothing with a destructor may live between setjmp and the jumps below except `img`,
+    // which is declared before it.
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        RaiseKitError(kerr::FileRead);
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width < 1 || cinfo.image_height < 1) {
+        failure = kerr::InvalidSize;
+    } else if (qint64(cinfo.image_width) > kMaxPictureBytes / 4 / qint64(cinfo.image_height)) {
+        failure = kerr::NoMemory;
+    } else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        handled = false;
+    } else {
+        const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+        cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+        jpeg_start_decompress(&cinfo);
+        img = AllocateImage(int(cinfo.output_width), int(cinfo.output_height), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        if (img.isNull()) {
+            failure = kerr::NoMemory;
+        } else {
+            while (cinfo.output_scanline < cinfo.output_height) {
+                JSAMPROW row = img.scanLine(int(cinfo.output_scanline));
+                jpeg_read_scanlines(&cinfo, &row, 1);
+            }
+            jpeg_finish_decompress(&cinfo);
+            if (cinfo.density_unit == 1) {
+                dpiX = cinfo.X_density;
+                dpiY = cinfo.Y_density;
+            } else if (cinfo.density_unit == 2) {
+                dpiX = int(std::lround(cinfo.X_density * 2.54));
+                dpiY = int(std::lround(cinfo.Y_density * 2.54));
+            }
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    if (failure) RaiseKitError(failure);
+    if (err.truncated) RaiseKitError(kerr::FileRead);
+    if (handled) out = std::move(img);
+    return handled;
+}
+
 }  // namespace
 
 void CheckPictureSize(qint64 width, qint64 height)
@@ -187,6 +267,15 @@ Picture LoadPictureFromMemory(const QByteArray& data)
     if (!format) RaiseKitError(kerr::InvalidFormat);
     const bool jpeg = std::strcmp(format, "jpeg") == 0;
     if (jpeg && !JpegIsComplete(data)) RaiseKitError(kerr::FileRead);
+    if (jpeg) {
+        QImage img;
+        int dpiX = 0, dpiY = 0;
+        if (DecodeJpeg(data, img, dpiX, dpiY)) {
+            Picture pic(std::move(img));
+            pic.SetResolution(dpiX, dpiY);
+            return pic;
+        }
+    }
 
     QBuffer buffer;
     buffer.setData(data);
@@ -220,6 +309,13 @@ Picture LoadPicture(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) RaiseKitError(kerr::CannotOpen);
     if (f.size() > kMaxPictureBytes) RaiseKitError(kerr::NoMemory);
+    if (f.size() > 0) {
+        // Decode straight from the mapped file: no copy of a large photo.
+        if (uchar* mapped = f.map(0, f.size())) {
+            const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), f.size());
+            return LoadPictureFromMemory(view);
+        }
+    }
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError) RaiseKitError(kerr::FileRead);
     return LoadPictureFromMemory(data);

@@ -1,5 +1,10 @@
 #include "imaging/Picture.h"
 
+#include <sys/mman.h>
+
+#include <mutex>
+#include <vector>
+
 namespace imaging {
 
 namespace {
@@ -33,7 +38,73 @@ QImage Normalised(QImage img)
     }
 }
 
+struct Mapping {
+    void* address;
+    std::size_t length;
+};
+
+// Recently freed large buffers, kept mapped for the next picture of about the same size:
+// their pages are already backed, so loading photo after photo does not pay the page
+// faults again. Bounded in count and bytes.
+constexpr std::size_t kPoolBuffers = 3;
+constexpr std::size_t kPoolBytes = std::size_t(512) << 20;
+std::mutex gPoolMutex;
+std::vector<Mapping>& Pool()
+{
+    static std::vector<Mapping> pool;
+    return pool;
+}
+
+void Unmap(void* info)
+{
+    auto* m = static_cast<Mapping*>(info);
+    {
+        std::lock_guard lock(gPoolMutex);
+        std::vector<Mapping>& pool = Pool();
+        std::size_t held = 0;
+        for (const Mapping& kept : pool) held += kept.length;
+        if (pool.size() < kPoolBuffers && held + m->length <= kPoolBytes) {
+            pool.push_back(*m);
+            delete m;
+            return;
+        }
+    }
+    munmap(m->address, m->length);
+    delete m;
+}
+
+void* TakeFromPool(std::size_t length)
+{
+    std::lock_guard lock(gPoolMutex);
+    std::vector<Mapping>& pool = Pool();
+    for (auto it = pool.begin(); it != pool.end(); ++it) {
+        if (it->length == length) {
+            void* p = it->address;
+            pool.erase(it);
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+QImage AllocateImage(int width, int height, QImage::Format format)
+{
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const int depth = QImage(1, 1, format).depth();
+    const qsizetype bpl = ((qsizetype(width) * depth + 31) / 32) * 4;
+    const std::size_t bytes = std::size_t(bpl) * std::size_t(height);
+    if (width < 1 || height < 1 || bytes < 4 * kHuge) return QImage(width, height, format);
+    const std::size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = TakeFromPool(length);
+    if (!p) {
+        p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return {};
+        madvise(p, length, MADV_HUGEPAGE);
+    }
+    return QImage(static_cast<uchar*>(p), width, height, bpl, format, Unmap, new Mapping{p, length});
+}
 
 Picture::Picture(QImage image) : image_(Normalised(std::move(image))) {}
 

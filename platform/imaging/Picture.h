@@ -87,6 +87,11 @@ void Picture::ForEachSpan(F&& f) const
     }
 }
 
+// A new image of the given size and format, uninitialised. Large buffers are mapped so
+// that the kernel can back them with huge pages: first touching a big picture then costs
+// far fewer page faults. Null when memory is short.
+QImage AllocateImage(int width, int height, QImage::Format format);
+
 // Colour helpers.
 inline int RedOf(Colour c) { return int(c & 255); }
 inline int GreenOf(Colour c) { return int((c >> 8) & 255); }

@@ -22,6 +22,8 @@ void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTabl
 // Mean over the window [x - before, x + after] x [y - before, y + after], edges repeated.
 // The image is 32-bit colour or 8-bit grey.
 QImage BoxBlur(const QImage& src, int before, int after);
+// The same into `dst`, which keeps its buffer when it already has the size and format.
+void BoxBlurInto(const QImage& src, int before, int after, QImage& dst);
 
 // Takes `worked` (same size and format) into `pic` inside its region (all of it without one).
 void CopyInsideRegion(Picture& pic, const QImage& worked);

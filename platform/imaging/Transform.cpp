@@ -73,47 +73,54 @@ QImage QuarterTurn(const QImage& src, int quarters)
     return src.transformed(QTransform().rotate(90.0 * quarters), Qt::FastTransformation);
 }
 
-// Pixel (x, y) of `src` or the fill outside it, as four bytes or one.
+// Bilinear blend of two packed pixels, two 8-bit lanes at a time; f is 0..256.
+inline QRgb Lerp(QRgb a, QRgb b, unsigned f)
+{
+    const unsigned g = 256 - f;
+    const QRgb rb = (((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
+    const QRgb ag = ((((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f)) & 0xff00ff00u;
+    return rb | ag;
+}
+
+inline uchar Lerp(uchar a, uchar b, unsigned f)
+{
+    return uchar((a * (256 - f) + b * f) >> 8);
+}
+
+// Each destination pixel takes the source at its centre turned back, blended from the four
+// nearest source pixels; outside the source it takes the fill.
 template <typename Px>
 void RotateRows(const QImage& src, QImage& dst, double cosA, double sinA, Px fill)
 {
     const int sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
     const double scx = sw / 2.0, scy = sh / 2.0, dcx = dw / 2.0, dcy = dh / 2.0;
-    constexpr int kShift = 16;
-    constexpr int kOne = 1 << kShift;
+    constexpr double kOne = 65536.0;
+    const qint64 stepX = qint64(std::llround(cosA * kOne)), stepY = qint64(std::llround(-sinA * kOne));
+    const qsizetype stride = src.bytesPerLine();
+    const uchar* base = src.constBits();
     for (int y = 0; y < dh; ++y) {
         Px* out = reinterpret_cast<Px*>(dst.scanLine(y));
         const double dy = y + 0.5 - dcy;
-        // Source position of the dest pixel centre, turned back (counter-clockwise).
-        double sx = (0.5 - dcx) * cosA + dy * sinA + scx - 0.5;
-        double sy = -(0.5 - dcx) * sinA + dy * cosA + scy - 0.5;
-        for (int x = 0; x < dw; ++x, sx += cosA, sy -= sinA) {
-            const double fx = std::floor(sx), fy = std::floor(sy);
-            const int x0 = int(fx), y0 = int(fy);
+        qint64 sx = std::llround(((0.5 - dcx) * cosA + dy * sinA + scx - 0.5) * kOne);
+        qint64 sy = std::llround((-(0.5 - dcx) * sinA + dy * cosA + scy - 0.5) * kOne);
+        for (int x = 0; x < dw; ++x, sx += stepX, sy += stepY) {
+            const qint64 x0 = sx >> 16, y0 = sy >> 16;
+            const unsigned fx = unsigned((sx >> 8) & 255), fy = unsigned((sy >> 8) & 255);
+            if (x0 >= 0 && y0 >= 0 && x0 + 1 < sw && y0 + 1 < sh) {
+                const Px* r0 = reinterpret_cast<const Px*>(base + y0 * stride) + x0;
+                const Px* r1 = reinterpret_cast<const Px*>(base + (y0 + 1) * stride) + x0;
+                out[x] = Lerp(Lerp(r0[0], r0[1], fx), Lerp(r1[0], r1[1], fx), fy);
+                continue;
+            }
             if (x0 < -1 || y0 < -1 || x0 >= sw || y0 >= sh) {
                 out[x] = fill;
                 continue;
             }
-            const int ax = int((sx - fx) * kOne), ay = int((sy - fy) * kOne);
-            auto px = [&](int xx, int yy) -> Px {
+            auto px = [&](qint64 xx, qint64 yy) -> Px {
                 if (xx < 0 || yy < 0 || xx >= sw || yy >= sh) return fill;
-                return reinterpret_cast<const Px*>(src.constScanLine(yy))[xx];
+                return reinterpret_cast<const Px*>(base + yy * stride)[xx];
             };
-            const Px p00 = px(x0, y0), p10 = px(x0 + 1, y0), p01 = px(x0, y0 + 1), p11 = px(x0 + 1, y0 + 1);
-            if constexpr (sizeof(Px) == 1) {
-                const long top = long(p00) * (kOne - ax) + long(p10) * ax;
-                const long bot = long(p01) * (kOne - ax) + long(p11) * ax;
-                out[x] = Px((top * (kOne - ay) / kOne + bot * ay / kOne + kOne / 2) >> kShift);
-            } else {
-                Px v = 0xff000000u;
-                for (int sh8 = 0; sh8 < 24; sh8 += 8) {
-                    const long top = long((p00 >> sh8) & 255) * (kOne - ax) + long((p10 >> sh8) & 255) * ax;
-                    const long bot = long((p01 >> sh8) & 255) * (kOne - ax) + long((p11 >> sh8) & 255) * ax;
-                    const long c = (top * (kOne - ay) / kOne + bot * ay / kOne + kOne / 2) >> kShift;
-                    v |= Px(c) << sh8;
-                }
-                out[x] = v;
-            }
+            out[x] = Lerp(Lerp(px(x0, y0), px(x0 + 1, y0), fx), Lerp(px(x0, y0 + 1), px(x0 + 1, y0 + 1), fx), fy);
         }
     }
 }
@@ -164,10 +171,10 @@ void RotateBitmap(Picture& pic, int angle, int flags, Colour fill)
         dh = int(std::ceil(std::abs(w * s) + std::abs(h * c) - 1e-9));
         CheckPictureSize(dw, dh);
     }
-    QImage dst(dw, dh, src.format());
+    QImage dst = AllocateImage(dw, dh, src.format());
     if (dst.isNull()) RaiseKitError(kerr::NoMemory);
     if (grey) RotateRows<uchar>(src, dst, c, s, fillGrey);
-    else RotateRows<QRgb>(src, dst, c, s, fillRgb | 0xff000000u);
+    else RotateRows<QRgb>(src, dst, c, s, QRgb(fillRgb | 0xff000000u));
     pic.SetImage(dst);
 }
 

@@ -73,11 +73,12 @@ QImage GrayPicture(const ScanFrame& f, int lines)
 
 QImage RgbPicture(const ScanFrame& f, int lines)
 {
-    QImage img = Allocate(f.pixelsPerLine, lines, QImage::Format_RGB888);
+    QImage img = Allocate(f.pixelsPerLine, lines, QImage::Format_RGB32);
     for (int y = 0; y < lines; ++y) {
         const std::uint8_t* src = f.data.data() + std::size_t(y) * f.bytesPerLine;
-        std::uint8_t* dst = img.scanLine(y);
-        for (int i = 0; i < 3 * f.pixelsPerLine; ++i) dst[i] = SampleAt(f, src, i);
+        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < f.pixelsPerLine; ++x)
+            dst[x] = qRgb(SampleAt(f, src, 3 * x), SampleAt(f, src, 3 * x + 1), SampleAt(f, src, 3 * x + 2));
     }
     return img;
 }
@@ -99,15 +100,18 @@ QImage SeparatePicture(const std::vector<ScanFrame>& frames)
         lines = lines < 0 ? n : std::min(lines, n);
     }
     if (width <= 0 || lines <= 0) return {};
-    QImage img = Allocate(width, lines, QImage::Format_RGB888);
+    QImage img = Allocate(width, lines, QImage::Format_RGB32);
     img.fill(Qt::black);
+    // Channel shifts within a QRgb: red 16, green 8, blue 0.
+    const int shift[3] = {16, 8, 0};
     for (int ch = 0; ch < 3; ++ch) {
         const ScanFrame* f = byChannel[ch];
         if (!f) continue;
         for (int y = 0; y < lines; ++y) {
             const std::uint8_t* src = f->data.data() + std::size_t(y) * f->bytesPerLine;
-            std::uint8_t* dst = img.scanLine(y);
-            for (int x = 0; x < f->pixelsPerLine; ++x) dst[3 * x + ch] = SampleAt(*f, src, x);
+            auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < f->pixelsPerLine; ++x)
+                dst[x] = (dst[x] & ~(QRgb(0xff) << shift[ch])) | (QRgb(SampleAt(*f, src, x)) << shift[ch]);
         }
     }
     return img;

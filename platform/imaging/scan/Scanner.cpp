@@ -1,6 +1,7 @@
 #include "imaging/scan/Scanner.h"
 
 #include "core/NumberedError.h"
+#include "imaging/scan/SaneApi.h"
 #include "imaging/scan/ScanRaster.h"
 #include "imaging/scan/ScanSettingsDialog.h"
 
@@ -28,13 +29,13 @@ public:
     {
         if (users_++ == 0) {
             SANE_Int version = 0;
-            started_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+            started_ = CurrentSaneApi().init(&version, nullptr) == SANE_STATUS_GOOD;
         }
     }
     ~SaneLibrary()
     {
         if (--users_ == 0 && started_) {
-            sane_exit();
+            CurrentSaneApi().exit();
             started_ = false;
         }
     }
@@ -54,15 +55,15 @@ public:
     ~OpenDevice()
     {
         if (handle_) {
-            if (started_) sane_cancel(handle_);
-            sane_close(handle_);
+            if (started_) CurrentSaneApi().cancel(handle_);
+            CurrentSaneApi().close(handle_);
         }
     }
-    SANE_Status Open(const std::string& name) { return sane_open(name.c_str(), &handle_); }
+    SANE_Status Open(const std::string& name) { return CurrentSaneApi().open(name.c_str(), &handle_); }
     SANE_Status Start()
     {
         started_ = true;
-        return sane_start(handle_);
+        return CurrentSaneApi().start(handle_);
     }
     SANE_Handle Handle() const { return handle_; }
 
@@ -80,7 +81,7 @@ std::vector<ScanSource> ListDevices()
 {
     std::vector<ScanSource> out;
     const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return out;
+    if (CurrentSaneApi().getDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return out;
     for (int i = 0; list[i]; ++i) {
         out.push_back({Text(list[i]->name), Text(list[i]->vendor), Text(list[i]->model), Text(list[i]->type)});
     }
@@ -91,7 +92,7 @@ std::vector<ScanSource> ListDevices()
 SANE_Int FindOption(SANE_Handle h, const char* name, const SANE_Option_Descriptor** out = nullptr)
 {
     for (SANE_Int i = 1;; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
+        const SANE_Option_Descriptor* d = CurrentSaneApi().getOptionDescriptor(h, i);
         if (!d) return 0;
         if (d->name && std::strcmp(d->name, name) == 0 && SANE_OPTION_IS_ACTIVE(d->cap)) {
             if (out) *out = d;
@@ -117,7 +118,7 @@ double ReadNumber(SANE_Handle h, const char* name)
     const SANE_Int i = FindOption(h, name, &d);
     if (!i || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size < SANE_Int(sizeof(SANE_Word))) return 0;
     std::vector<SANE_Word> value(std::size_t(d->size) / sizeof(SANE_Word) + 1);
-    if (sane_control_option(h, i, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD) return 0;
+    if (CurrentSaneApi().controlOption(h, i, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD) return 0;
     return NumberOf(d, value[0]);
 }
 
@@ -130,7 +131,7 @@ ScanSettings ReadSettings(SANE_Handle h)
         d->constraint_type == SANE_CONSTRAINT_STRING_LIST && d->size > 0) {
         for (int k = 0; d->constraint.string_list[k]; ++k) s.modes << Text(d->constraint.string_list[k]);
         std::vector<char> value(std::size_t(d->size) + 1, '\0');
-        if (sane_control_option(h, i, SANE_ACTION_GET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD)
+        if (CurrentSaneApi().controlOption(h, i, SANE_ACTION_GET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD)
             s.mode = QString::fromUtf8(value.data());
     }
     if (SANE_Int i = FindOption(h, SANE_NAME_SCAN_RESOLUTION, &d);
@@ -155,7 +156,7 @@ SANE_Status ApplySettings(SANE_Handle h, const ScanSettings& s)
             std::vector<char> value(std::size_t(d->size), '\0');
             const QByteArray mode = s.mode.toUtf8();
             std::memcpy(value.data(), mode.constData(), std::min<std::size_t>(mode.size(), value.size() - 1));
-            const SANE_Status st = sane_control_option(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+            const SANE_Status st = CurrentSaneApi().controlOption(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
             if (st != SANE_STATUS_GOOD) return st;
         }
     }
@@ -164,7 +165,7 @@ SANE_Status ApplySettings(SANE_Handle h, const ScanSettings& s)
         if (SANE_Int i = FindOption(h, SANE_NAME_SCAN_RESOLUTION, &d);
             i && (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) && SANE_OPTION_IS_SETTABLE(d->cap)) {
             std::vector<SANE_Word> value(std::max<std::size_t>(1, std::size_t(d->size) / sizeof(SANE_Word)), WordOf(d, s.resolution));
-            const SANE_Status st = sane_control_option(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+            const SANE_Status st = CurrentSaneApi().controlOption(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
             if (st != SANE_STATUS_GOOD) return st;
         }
     }
@@ -204,7 +205,7 @@ SANE_Status ReadFrames(OpenDevice& device, std::vector<ScanFrame>& frames)
         }
         if (st != SANE_STATUS_GOOD) return st;
         SANE_Parameters p{};
-        st = sane_get_parameters(h, &p);
+        st = CurrentSaneApi().getParameters(h, &p);
         if (st != SANE_STATUS_GOOD) return st;
         ScanFrame frame;
         if (!FrameKindOf(p.format, frame.kind)) return SANE_STATUS_UNSUPPORTED;
@@ -214,18 +215,19 @@ SANE_Status ReadFrames(OpenDevice& device, std::vector<ScanFrame>& frames)
         if (p.lines > 0 && p.bytes_per_line > 0) frame.data.reserve(std::size_t(p.lines) * std::size_t(p.bytes_per_line));
         for (;;) {
             SANE_Int len = 0;
-            st = sane_read(h, buffer.data(), SANE_Int(buffer.size()), &len);
+            st = CurrentSaneApi().read(h, buffer.data(), SANE_Int(buffer.size()), &len);
             if (st == SANE_STATUS_EOF) break;
             if (st == SANE_STATUS_CANCELLED) {
                 frames.clear();
                 return SANE_STATUS_GOOD;
             }
             if (st != SANE_STATUS_GOOD) return st;
+            if (len < 0 || len > SANE_Int(buffer.size())) return SANE_STATUS_IO_ERROR;
             frame.data.insert(frame.data.end(), buffer.begin(), buffer.begin() + len);
         }
         frames.push_back(std::move(frame));
         if (p.last_frame) return SANE_STATUS_GOOD;
-        st = sane_start(h);
+        st = CurrentSaneApi().start(h);
     }
 }
 
@@ -295,18 +297,23 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
         const double dpi = ReadNumber(device.Handle(), SANE_NAME_SCAN_RESOLUTION);
         if (dpiX <= 0) dpiX = dpi;
         if (dpiY <= 0) dpiY = dpi;
+        result.resolutionX = dpiX;
+        result.resolutionY = dpiY;
         if (dpiX > 0) result.picture.setDotsPerMeterX(int(std::nearbyint(dpiX / 0.0254)));
         if (dpiY > 0) result.picture.setDotsPerMeterY(int(std::nearbyint(dpiY / 0.0254)));
     }
     return result;
 }
 
-QImage AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner)
+Picture AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner)
 {
     ScanResult r = Scanner::Acquire(sourceName, withDialog, owner);
     if (r.status != 0) vt::RaiseError(kScanDeviceError, r.statusText.toStdString());
-    if (r.picture.isNull()) vt::RaiseError(kScanNoPicture, "No picture was acquired");
-    return std::move(r.picture);
+    if (r.picture.isNull()) RaiseKitError(kScanNoPicture);
+    Picture picture(std::move(r.picture));
+    if (r.resolutionX > 0 && r.resolutionY > 0)
+        picture.SetResolution(int(std::nearbyint(r.resolutionX)), int(std::nearbyint(r.resolutionY)));
+    return picture;
 }
 
 }  // namespace imaging

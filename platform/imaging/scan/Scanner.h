@@ -5,6 +5,9 @@
 // SANE devices have no dialog of their own; "with dialog" shows ours with the device's
 // scan mode and resolution. The dialog is a replaceable hook so that tests answer it.
 
+#include "imaging/KitErrors.h"
+#include "imaging/Picture.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -19,7 +22,7 @@ namespace imaging {
 
 // Error numbers of an acquisition as the photo loading expects them.
 inline constexpr long kScanDeviceError = 20560;  // the device reported a failure
-inline constexpr long kScanNoPicture = 20090;    // the acquisition ended without a picture
+inline constexpr long kScanNoPicture = kerr::TwainNoPicture;  // the acquisition ended without a picture
 
 struct ScanSource {
     QString name;    // the SANE device name; stored as the source name
@@ -51,6 +54,8 @@ using ScanDialog = std::function<bool(ScanSettings& settings, const QString& dev
 struct ScanResult {
     int status = 0;
     QImage picture;
+    double resolutionX = 0;  // dots per inch of the scan, 0 when the device does not say
+    double resolutionY = 0;
     QString statusText;  // the device layer's text for a non-zero status
 };
 
@@ -61,7 +66,7 @@ public:
     // The source of that device name, if SANE knows it.
     static std::optional<ScanSource> FindSource(const QString& name);
     // Acquires one picture from the named source (an empty name takes the first source).
-    // The picture carries the scan resolution as its dots per metre.
+    // The picture also carries the scan resolution as its dots per metre.
     static ScanResult Acquire(const QString& sourceName, bool withDialog, QWidget* owner = nullptr);
 
     // Replaces the settings dialog and returns the previous one; an empty function puts
@@ -70,7 +75,8 @@ public:
 };
 
 // Acquires as the photo loading needs it: a non-zero status raises 20560, an acquisition
-// without a picture raises 20090 (which the loading ends on silently).
-QImage AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner = nullptr);
+// without a picture raises 20090 (which the loading ends on silently). The picture has the
+// scan's resolution.
+Picture AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner = nullptr);
 
 }  // namespace imaging

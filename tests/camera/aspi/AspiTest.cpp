@@ -69,7 +69,12 @@ TEST(AspiModule, MissingModuleOrExportRefusesTheTransport)
     for (const char* path : {"/nonexistent/libwnaspi32.so", "libm.so.6"}) {
         EXPECT_EQ(ErrorOf([&] { ScsiTransport t(sysver::WinME, TransportOptions{path}); }), lib::AspiMissing) << path;
     }
-    EXPECT_FALSE(ScsiTransport(sysver::WinME, TransportOptions{VT_FAKE_ASPI}).passThrough());
+    ScsiTransport t(sysver::WinME, TransportOptions{VT_FAKE_ASPI});
+    EXPECT_FALSE(t.passThrough());
+    FakeAspi fake;
+    fake.configure(3, 1, FAKE_ASPI_SYNC);
+    EXPECT_EQ(t.aspiModule()->SupportInfo(), 0x0103u);  // ready, three host adapters
+    fake.configure(1, 1, FAKE_ASPI_SYNC);
 }
 
 TEST_F(AspiTest, ExchangesRunThroughTheLayer)

@@ -280,11 +280,20 @@ TEST_F(ProtocolTest, ReceiveIntoASmallDestinationDrainsTheRestAndStaysInStep)
 
 TEST_F(ProtocolTest, ReceiveAcceptsUncheckedAndEmptyBlocks)
 {
-    sim->blobs[91] = {};
-    Bytes buffer(16, 0xAA);
-    EXPECT_EQ(transport.ReceiveData(0, entry, 91, buffer, false), 16u);  // folder record of the simulator
+    sim->uncheckedSums = true;
+    sim->blockSize = 900;
+    Bytes buffer(8000, 0);
+    EXPECT_EQ(transport.ReceiveData(0, entry, 14, buffer, false), 5000u);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5000), sim->folders[0].pictures[0].data);
+    sim->uncheckedSums = false;
     sim->blobs[120] = {};
-    EXPECT_EQ(transport.ReceiveData(0, entry, 120, buffer, false), 0u);   // one ETX block with L = 0
+    buffer.assign(16, 0xAA);
+    EXPECT_EQ(transport.ReceiveData(0, entry, 120, buffer, false), 0u);  // one ETX block with L = 0
+    EXPECT_EQ(buffer, Bytes(16, 0xAA));
+    const auto trace = sim->Trace();
+    const auto& lastBlock = trace[trace.size() - 5].in;  // the response read before the final ACK
+    EXPECT_EQ(lastBlock.size(), 70u);
+    EXPECT_EQ(lastBlock[64], ctl::ETX);
 }
 
 TEST_F(ProtocolTest, MalformedResponsesFailWithTheirError)

@@ -315,7 +315,9 @@ TEST(Adjust, IntensityShiftsByTheScaleAndClamps)
         ChangeIntensity(p, c.v);
         EXPECT_EQ(At(p, 1, 1), unsigned(c.out) * 0x010101u) << c.v << " " << c.in;
         const int shift = c.out - c.in;
-        if (c.v == 100 && c.out < 255) EXPECT_TRUE(shift == 25 || shift == 26);
+        if (c.v == 100 && c.out < 255) {
+            EXPECT_TRUE(shift == 25 || shift == 26);
+        }
     }
     Picture p = Flat(1, 1, 0);
     EXPECT_EQ(ErrorOf([&] { ChangeIntensity(p, 1001); }), kerr::InvalidParameter);
@@ -394,4 +396,59 @@ TEST(Adjust, PlanesSplitBlueGreenRedAndRemapAndHistogram)
     EXPECT_EQ(h[0x50], 1);
     planes[0] = Picture();
     EXPECT_EQ(ErrorOf([&] { MergeColorPlanes(planes); }), kerr::InvalidSize);
+}
+
+TEST(Adjust, SmoothingMatchesAPlainWindowMean)
+{
+    // A colour picture with sharp features; every pixel is checked against the mean of its
+    // window with the edges repeated.
+    Picture pic = Gradient(17, 13);
+    pic.Pixels().setPixel(8, 6, qRgb(255, 255, 255));
+    pic.Pixels().setPixel(0, 0, qRgb(0, 255, 0));
+    for (int size : {3, 5, 13}) {
+        Picture s = pic;
+        Smooth(s, size);
+        const int before = size / 2, after = (size - 1) / 2;
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 17; ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int dy = -before; dy <= after; ++dy)
+                    for (int dx = -before; dx <= after; ++dx) {
+                        const QRgb p = pic.Image().pixel(std::clamp(x + dx, 0, 16), std::clamp(y + dy, 0, 12));
+                        sum[0] += qRed(p);
+                        sum[1] += qGreen(p);
+                        sum[2] += qBlue(p);
+                    }
+                const int area = size * size;
+                const QRgb got = s.Image().pixel(x, y);
+                ASSERT_EQ(qRed(got), (sum[0] + area / 2) / area) << size << " " << x << "," << y;
+                ASSERT_EQ(qGreen(got), (sum[1] + area / 2) / area) << size << " " << x << "," << y;
+                ASSERT_EQ(qBlue(got), (sum[2] + area / 2) / area) << size << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(Adjust, ChannelTablesOnSmallAndLargePictures)
+{
+    // Large pictures take a paired green-blue table; both paths must give the same result.
+    ChannelTable red, green, blue;
+    for (int i = 0; i < 256; ++i) {
+        red[std::size_t(i)] = uchar(255 - i);
+        green[std::size_t(i)] = uchar(i / 2);
+        blue[std::size_t(i)] = uchar(std::min(255, i + 10));
+    }
+    for (int side : {16, 1024}) {
+        QImage img(side, side, QImage::Format_RGB32);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) img.setPixel(x, y, qRgb(x & 255, y & 255, (x * 7 + y) & 255));
+        Picture pic(img);
+        ApplyChannelTables(pic, red, green, blue);
+        for (int y = 0; y < side; y += 5)
+            for (int x = 0; x < side; x += 7) {
+                const QRgb p = pic.Image().pixel(x, y);
+                ASSERT_EQ(qRed(p), 255 - (x & 255)) << side;
+                ASSERT_EQ(qGreen(p), (y & 255) / 2) << side;
+                ASSERT_EQ(qBlue(p), std::min(255, ((x * 7 + y) & 255) + 10)) << side;
+            }
+    }
 }

@@ -398,7 +398,9 @@ void SimCamera::QueueNextBlock()
     }
     std::size_t n = std::min(blockSize, outgoing_.size() - outgoingOffset_);
     bool last = outgoingOffset_ + n >= outgoing_.size();
-    responses_.push_back(BuildDataResponse(last, std::span(outgoing_).subspan(outgoingOffset_, n)));
+    std::optional<std::uint16_t> sum;
+    if (uncheckedSums) sum = 0xFFFF;
+    responses_.push_back(BuildDataResponse(last, std::span(outgoing_).subspan(outgoingOffset_, n), sum));
     outgoingOffset_ += n;
     lastBlockSent_ = last;
 }

@@ -78,6 +78,7 @@ public:
     void InjectCode(std::uint8_t code, int skip = 0) { Inject({SimFault::Kind::Code, code, skip}); }
     bool gone = false;           // every command: the device has gone
     bool endlessBlocks = false;  // receives never send their last block
+    bool uncheckedSums = false;  // data blocks carry 0xFFFF instead of their checksum
     bool valueMismatch = false;  // the next value set is stored off by one
     // When set, every response comes from here instead (claimed length, bytes); no value
     // means the device has gone.

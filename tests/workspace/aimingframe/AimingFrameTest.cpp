@@ -4,6 +4,7 @@
 #include "workspace/AimingFrame.h"
 
 #include "core/NumberedError.h"
+#include "ui/Units.h"
 
 #include <QImage>
 #include <QPainter>
@@ -117,16 +118,29 @@ TEST(AimingFrame, CreateMakesFourHiddenElementsOnTheContainer)
     EXPECT_EQ(w.display->findChildren<AimingElement*>().size(), 4);
 }
 
+// Twips per pixel of the screen, fixed for a test.
+struct ScreenScale {
+    ScreenScale(double x, double y) { ui::InjectTwipsPerPixel(ui::TwipsPerPixel{x, y}); }
+    ~ScreenScale() { ui::InjectTwipsPerPixel(std::nullopt); }
+};
+
 TEST(AimingFrame, ElementsArePlacedInPixelsOfTheContainer)
 {
+    ScreenScale scale(15, 15);
     Window w;
     AimingFrame f;
     f.CreateFrame(w.display);
     f.SetFrame(300, 150, 1500, 2250);  // 20, 10, 100 x 150 pixels at 15 twips per pixel
     EXPECT_EQ(w.Element("AimingRect")->geometry(), QRect(20, 10, 100, 150));
+    EXPECT_EQ(w.Element("AimingRect")->BoxTwips(), QRect(300, 150, 1500, 2250));
     const QRect line1 = w.Element("AimingLine1")->geometry();
     EXPECT_EQ(line1.top(), w.Element("AimingLine2")->geometry().center().y());
     EXPECT_EQ(line1.center().x(), w.Element("AimingLine2")->geometry().x());
+
+    // A denser screen (120 dpi: 12 twips per pixel) places the same twips on more pixels.
+    ScreenScale dense(12, 12);
+    f.SetFrame(300, 150, 1500, 2250);
+    EXPECT_EQ(w.Element("AimingRect")->geometry(), QRect(25, 12, 125, 188));  // 12.5 -> 12, 187.5 -> 188
 }
 
 TEST(AimingFrame, VisibilitySurvivesALayoutAndLayoutDoesNotShowHiddenFrame)
@@ -205,6 +219,7 @@ TEST(AimingFrame, MembersBeforeCreateFrameReportAnError)
 // inverted by the XOR mix.
 TEST(AimingFrame, DrawsInItsColourAndMix)
 {
+    ScreenScale scale(15, 15);
     Window w;
     w.display->setAutoFillBackground(true);
     QPalette pal = w.display->palette();

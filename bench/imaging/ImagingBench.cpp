@@ -1,0 +1,247 @@
+// Speed of the imaging layer on a 6000 x 4000 photo and a 1600 x 1200 display picture.
+// Each figure is printed with its ratio to the plain copy of the same picture's pixels;
+// JPEG loading is printed beside djpeg decoding the same file.
+
+#include "imaging/Adjust.h"
+#include "imaging/Codecs.h"
+#include "imaging/PixelLoops.h"
+#include "imaging/Transform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace imaging;
+
+namespace {
+
+constexpr int kPhotoW = 6000, kPhotoH = 4000;
+constexpr int kDisplayW = 1600, kDisplayH = 1200;
+
+// A photo-like picture: smooth colour fields with fine noise, so that JPEG has real work.
+Picture MakePhoto(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int r = 128 + int(100 * std::sin(x * 0.002)) + noise(rng);
+            const int g = 128 + int(90 * std::cos(y * 0.003)) + noise(rng);
+            const int b = 120 + int(80 * std::sin((x + y) * 0.001)) + noise(rng);
+            row[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
+    }
+    return Picture(img);
+}
+
+const Picture& Photo()
+{
+    static const Picture p = MakePhoto(kPhotoW, kPhotoH);
+    return p;
+}
+
+const Picture& Display()
+{
+    static const Picture p = [] {
+        Picture d = Photo();
+        ResizeBitmap(d, kDisplayW, kDisplayH, kResizeResample);
+        return d;
+    }();
+    return p;
+}
+
+QTemporaryDir& Dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& JpegPath()
+{
+    static const QString path = [] {
+        const QString p = Dir().filePath("photo.jpg");
+        SavePicture(Photo(), p, FileType::JPEG, 24, 90);
+        return p;
+    }();
+    return path;
+}
+
+// The nine adjustment values of a typical profile.
+struct Profile {
+    int intensity = 60, contrast = 120, gamma = 110, sharpness = 150, saturation = 200;
+    int planeRed = 40, planeGreen = -20, planeBlue = 10, black = 12;
+};
+
+struct Tables {
+    ChannelTable red, green, blue;
+};
+
+// Every step that maps a level to a level, folded into one table per channel: the plane
+// shifts, intensity, contrast, gamma and the black threshold, in the pipeline's order.
+Tables FoldTables(const Profile& p)
+{
+    ChannelTable common = IntensityTable(p.intensity);
+    common = Compose(common, ContrastTable(p.contrast));
+    common = Compose(common, GammaTable(p.gamma));
+    ChannelTable black;
+    for (int i = 0; i < 256; ++i) black[std::size_t(i)] = uchar(i <= p.black ? p.black : i);
+    common = Compose(common, black);
+    return {Compose(IntensityTable(p.planeRed), common), Compose(IntensityTable(p.planeGreen), common),
+            Compose(IntensityTable(p.planeBlue), common)};
+}
+
+void CopyPixels(benchmark::State& state, const Picture& pic)
+{
+    const QImage& src = pic.Image();
+    QImage dst(src.size(), src.format());
+    dst.fill(0);  // the destination's pages are mapped before timing starts
+    for (auto _ : state) {
+        std::memcpy(dst.bits(), src.constBits(), std::size_t(src.sizeInBytes()));
+        benchmark::DoNotOptimize(dst.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CopyPhoto(benchmark::State& state) { CopyPixels(state, Photo()); }
+void BM_CopyDisplay(benchmark::State& state) { CopyPixels(state, Display()); }
+
+void BM_JpegLoad(benchmark::State& state)
+{
+    const QString path = JpegPath();
+    for (auto _ : state) {
+        Picture p = LoadPicture(path);
+        benchmark::DoNotOptimize(p.Image().constBits());
+    }
+}
+
+void BM_Djpeg(benchmark::State& state)
+{
+    const QString djpeg = QStandardPaths::findExecutable("djpeg");
+    if (djpeg.isEmpty()) {
+        state.SkipWithError("djpeg (libjpeg-turbo-progs) is not installed");
+        return;
+    }
+    const QString path = JpegPath();
+    for (auto _ : state) {
+        QProcess proc;
+        proc.start(djpeg, {"-outfile", "/dev/null", path});
+        proc.waitForFinished(-1);
+        if (proc.exitCode() != 0) state.SkipWithError("djpeg failed");
+    }
+}
+
+void BM_Rotate350(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Picture p = Photo();
+        p.Pixels().detach();
+        state.ResumeTiming();
+        RotateBitmap(p, 350, 0, 0xffffff);
+        benchmark::DoNotOptimize(p.Image().constBits());
+    }
+}
+
+void BM_Resize1600(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Picture p = Photo();
+        ResizeBitmap(p, 1600, 1067, kResizeResample);
+        benchmark::DoNotOptimize(p.Image().constBits());
+    }
+}
+
+void BM_FoldedTablesPhoto(benchmark::State& state)
+{
+    const Tables t = FoldTables(Profile{});
+    Picture p = Photo();
+    p.Pixels().detach();
+    for (auto _ : state) {
+        ApplyChannelTables(p, t.red, t.green, t.blue);
+        benchmark::DoNotOptimize(p.Image().constBits());
+    }
+}
+
+void BM_FullAdjustDisplay(benchmark::State& state)
+{
+    const Profile profile;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Picture p = Display();
+        p.Pixels().detach();
+        state.ResumeTiming();
+        const Tables t = FoldTables(profile);
+        ChangeSaturation(p, profile.saturation);
+        ChangeSharpness(p, profile.sharpness);
+        ApplyChannelTables(p, t.red, t.green, t.blue);
+        benchmark::DoNotOptimize(p.Image().constBits());
+    }
+}
+
+BENCHMARK(BM_CopyPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate350)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Resize1600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FoldedTablesPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullAdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's real time per iteration (ms) for the ratio lines.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (!r.error_occurred && r.iterations > 0) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> ms;
+};
+
+void PrintRatio(const RatioReporter& rep, const char* what, const char* name, const char* base, double target)
+{
+    const auto a = rep.ms.find(name), b = rep.ms.find(base);
+    if (a == rep.ms.end() || b == rep.ms.end() || b->second <= 0) {
+        std::printf("%-40s not measured\n", what);
+        return;
+    }
+    const double ratio = a->second / b->second;
+    std::printf("%-40s %9.2f ms  %6.2fx %-16s (target <= %.2fx) %s\n", what, a->second, ratio, base, target,
+                ratio <= target ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Photo();
+    Display();
+    JpegPath();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios\n");
+    PrintRatio(reporter, "folded table pass (6000x4000)", "BM_FoldedTablesPhoto/real_time", "BM_CopyPhoto/real_time", 2.0);
+    PrintRatio(reporter, "full adjustment (1600x1200)", "BM_FullAdjustDisplay/real_time", "BM_CopyDisplay/real_time", 25.0);
+    PrintRatio(reporter, "JPEG load vs djpeg", "BM_JpegLoad/real_time", "BM_Djpeg/real_time", 1.25);
+    PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 1e9);
+    PrintRatio(reporter, "resize to 1600 wide", "BM_Resize1600/real_time", "BM_CopyPhoto/real_time", 1e9);
+    PrintRatio(reporter, "JPEG load vs copy", "BM_JpegLoad/real_time", "BM_CopyPhoto/real_time", 1e9);
+    benchmark::Shutdown();
+    return 0;
+}
