@@ -78,8 +78,12 @@ bool Takes(const AdjustmentValues& v, const AdjustmentForce& f, int i)
 
 void RunSet(Picture& picture, PendingTables& pending, AdjustmentValues& values, AdjustmentForce& force, bool isBW)
 {
-    if (picture.IsEmpty()) imaging::RaiseKitError(imaging::kerr::InvalidOperation);
     const auto take = [&](int i) { return Takes(values, force, i); };
+    if (picture.IsEmpty()) {
+        // Nothing to change is no failure; a change asked of an empty picture is.
+        for (int i = 0; i < kAdjustmentCount; ++i)
+            if (take(i)) imaging::RaiseKitError(imaging::kerr::InvalidOperation);
+    }
 
     if (take(kSeparationRed) || take(kSeparationGreen) || take(kSeparationBlue)) {
         // The planes are built from a colour picture, so a grey one becomes colour first.
