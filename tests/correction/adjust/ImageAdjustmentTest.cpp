@@ -62,6 +62,11 @@ struct FoldCase {
     bool isBW;
 };
 
+void PrintTo(const FoldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FoldedAdjustmentTest : public ::testing::TestWithParam<FoldCase> {};
 
 TEST_P(FoldedAdjustmentTest, SameAsTheStepsOneAfterAnother)
