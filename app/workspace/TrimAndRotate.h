@@ -4,6 +4,7 @@
 // live in the folders of the subsystems they belong to; this header holds the window's
 // controls, its menu bar and the state those functions share.
 
+#include "workspace/AimingFrame.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/FrameDrag.h"
 #include "workspace/IntErrors.h"
@@ -147,6 +148,7 @@ public:
     bool DragMovesFrame = false;        // a left drag moves the frame (else it resizes it)
     vt::workspace::FrameRect DrawnFrame;  // the frame as last drawn during a drag
     std::int16_t MarkPinCounter = 0;    // which pinned ruler mark was set last
+    std::unique_ptr<vt::AimingFrame> FrameOverlay;  // the aiming frame drawn over the photo display
     void ShowAdjustedCorrectedShapedImage(LeadControl* leadInput, LeadControl* leadOutput, std::int16_t rotateAngle,
                                           std::int16_t frameType);
     void ApplyAllSettings2Image(LeadControl* srcLead, LeadControl* dstLead);

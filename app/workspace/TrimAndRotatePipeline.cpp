@@ -99,6 +99,17 @@ private:
     TrimAndRotate* w_;
 };
 
+// Draws the aiming frame over the photo display at a frame position (twips).
+void DrawFrame(TrimAndRotate& w, const FrameRect& f)
+{
+    if (!w.FrameOverlay) return;
+    if (const PhotoFormatRecord* format = SelectedFormat(w); format && format->Height > 0)
+        w.FrameOverlay->AimFactors(format->A / format->Height, format->B / format->Height, format->C / format->Height);
+    w.FrameOverlay->BorderColor(gAimingFrameColor.toDouble());
+    w.FrameOverlay->SetFrame(std::int32_t(f.Left), std::int32_t(f.Top), std::int32_t(f.Width), std::int32_t(f.Height));
+    w.FrameOverlay->Visible(w.SelRectExist);
+}
+
 // Places the photo display centred in its area with the picture's proportions and returns
 // the picture resampled to the display's size.
 imaging::Picture FitToDisplayArea(TrimAndRotate& w, imaging::Picture pic)
@@ -145,6 +156,7 @@ void TrimAndRotate::TransferUntrimmed()
         FrameTop = Nearest((displayH - h) / 2);
     }
     DrawnFrame = FrameRect{FrameLeft, FrameTop, FrameWidth, FrameHeight};
+    DrawFrame(*this, DrawnFrame);
     // Until the colour-mode switch has filled the profile list, it is filled here.
     if (AdjustNameList->count() == 0)
         IgnoreErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
@@ -162,6 +174,9 @@ void TrimAndRotate::ConnectPipelineHandlers()
     connect(btnUndoFraming, &QPushButton::clicked, this, [this] { mnuUndoFraming_Click(); });
     LeadDispl->setMouseTracking(true);
     LeadDispl->installEventFilter(new DisplayMouse(this));
+    FrameOverlay = std::make_unique<vt::AimingFrame>();
+    FrameOverlay->CreateFrame(LeadDispl);
+    FrameOverlay->Visible(false);
 }
 
 // ---- Display and output pipelines ----
@@ -274,7 +289,7 @@ void TrimAndRotate::LeadDispl_MouseMove(int button, int, double x, double y)
         } else {
             DrawnFrame = vt::workspace::MovedFrame(start, dx, dy, displayW, displayH);
         }
-        LeadDispl->update();
+        DrawFrame(*this, DrawnFrame);
     } else if (button == 0) {
         DragMovesFrame = vt::workspace::InsideFrame(start, x, y);
         LeadDispl->setCursor(DragMovesFrame ? Qt::SizeAllCursor : Qt::SizeHorCursor);
@@ -313,6 +328,7 @@ void TrimAndRotate::LeadDispl_dblClick()
             SetPictureOf(LeadTemp, work);
             AimFrame->Visible = false;
             SelRectExist = false;
+            if (FrameOverlay) FrameOverlay->Visible(false);
             DragMovesFrame = false;
             NotFramed = false;
             ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, gShapeType);

@@ -141,3 +141,46 @@ TEST_F(WindowPipelineTest, ShadingOnlyOnTheUntrimmedDisplayNeverInTheOutput)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowPipelineTest, DraggingResizesWithTheEyeLineHeldAndMovesTheFrame)
+{
+    TrimAndRotate& w = LoadWithPhoto();
+    PhotoFormatRecord& f = gPhotoFormats[std::size_t(w.FormatIndex)];
+    f.Width = 30;
+    f.Height = 40;
+    f.A = 4;
+    f.B = 20;
+    f.C = 10;
+    ComputeDerivedFields(f);
+    ASSERT_GE(ws::Height(w.LeadDispl), 3874);
+    ASSERT_GE(ws::Width(w.LeadDispl), 3500);
+    w.FrameLeft = 1000;
+    w.FrameTop = 500;
+    w.FrameWidth = 2400;
+    w.FrameHeight = 3200;
+
+    // Hovering outside the frame, then a left drag from right of the centre: a resize.
+    w.LeadDispl_MouseMove(0, 0, 3300, 400);
+    EXPECT_FALSE(w.DragMovesFrame);
+    w.LeadDispl_MouseDown(1, 0, 3300, 400);
+    w.LeadDispl_MouseMove(1, 0, 3400, 900);
+    // Too small: refused, the last drawn frame stays.
+    w.LeadDispl_MouseMove(1, 0, 2100, 900);
+    w.LeadDispl_MouseUp(1, 0, 2100, 900);
+    EXPECT_EQ((vt::workspace::FrameRect{w.FrameLeft, w.FrameTop, w.FrameWidth, w.FrameHeight}),
+              (vt::workspace::FrameRect{900, 407, 2600, 3467}));
+    EXPECT_EQ(w.FrameOverlay->Width(), 2600);
+
+    // Hovering on the frame's edge, then a drag far up and left: a move that stops at 0.
+    w.LeadDispl_MouseMove(0, 0, 900, 1000);
+    EXPECT_TRUE(w.DragMovesFrame);
+    w.LeadDispl_MouseDown(1, 0, 900, 1000);
+    w.LeadDispl_MouseMove(1, 0, 100, 100);
+    w.LeadDispl_MouseUp(1, 0, 100, 100);
+    EXPECT_EQ((vt::workspace::FrameRect{w.FrameLeft, w.FrameTop, w.FrameWidth, w.FrameHeight}),
+              (vt::workspace::FrameRect{100, 0, 2600, 3467}));
+}
+
+}  // namespace
