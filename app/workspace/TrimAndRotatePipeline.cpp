@@ -99,6 +99,22 @@ private:
     TrimAndRotate* w_;
 };
 
+// Runs a handler when the watched control loses the focus.
+class FocusOut : public QObject {
+public:
+    FocusOut(QObject* owner, std::function<void()> handler) : QObject(owner), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusOut) handler_();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
 // Draws the aiming frame over the photo display at a frame position (twips).
 void DrawFrame(TrimAndRotate& w, const FrameRect& f)
 {
@@ -170,6 +186,7 @@ void TrimAndRotate::TransferUntrimmed()
 void TrimAndRotate::ConnectPipelineHandlers()
 {
     connect(AdjustNameList, &QComboBox::currentIndexChanged, this, [this] { AdjustNameList_Click(); });
+    AdjustNameList->installEventFilter(new FocusOut(this, [this] { AdjustNameList_LostFocus(); }));
     connect(btnCut, &QPushButton::clicked, this, [this] { btnCut_Click(); });
     connect(btnUndoFraming, &QPushButton::clicked, this, [this] { mnuUndoFraming_Click(); });
     LeadDispl->setMouseTracking(true);
