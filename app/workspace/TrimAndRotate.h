@@ -4,7 +4,9 @@
 // live in the folders of the subsystems they belong to; this header holds the window's
 // controls, its menu bar and the state those functions share.
 
+#include "workspace/AimingFrame.h"
 #include "workspace/AppGlobals.h"
+#include "workspace/FrameDrag.h"
 #include "workspace/IntErrors.h"
 #include "workspace/PhotoFormats.h"
 #include "workspace/SettingsLoader.h"
@@ -138,6 +140,28 @@ public:
     void MakeDetailCounterReport();
     void ShowCounterReport();
     void ShowCounterReset();
+
+    // ---- Display and output pipeline, profile list, framing and trimming ----
+    bool SelRectExist = false;          // the aiming frame stands over the untrimmed photo
+    double TrimScale = 1;               // full-resolution width / displayed width, set by the trim
+    long DragStartX = 0, DragStartY = 0;  // twips, where the left button went down on the display
+    bool DragMovesFrame = false;        // a left drag moves the frame (else it resizes it)
+    vt::workspace::FrameRect DrawnFrame;  // the frame as last drawn during a drag
+    std::int16_t MarkPinCounter = 0;    // which pinned ruler mark was set last
+    std::unique_ptr<vt::AimingFrame> FrameOverlay;  // the aiming frame drawn over the photo display
+    void ShowAdjustedCorrectedShapedImage(LeadControl* leadInput, LeadControl* leadOutput, std::int16_t rotateAngle,
+                                          std::int16_t frameType);
+    void ApplyAllSettings2Image(LeadControl* srcLead, LeadControl* dstLead);
+    void AdjustNameList_Click();
+    void AdjustNameList_LostFocus();
+    void LeadDispl_MouseDown(int button, int shift, double x, double y);
+    void LeadDispl_MouseMove(int button, int shift, double x, double y);
+    void LeadDispl_MouseUp(int button, int shift, double x, double y);
+    void LeadDispl_dblClick();
+    void btnCut_Click();
+    void ConnectPipelineHandlers();
+    // Shows the untrimmed source, tilted as the slider stands, under the aiming frame.
+    void TransferUntrimmed();
 
     // Shows button picture n of imgList on a button (the button's "Picture" property is n).
     void ShowPicture(QPushButton* button, int n);

@@ -173,6 +173,7 @@ void TrimAndRotate::CreateMenus() {
 }
 
 void TrimAndRotate::ConnectHandlers() {
+    ConnectPipelineHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };

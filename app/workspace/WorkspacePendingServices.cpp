@@ -6,6 +6,8 @@
 #include "workspace/PendingServices.h"
 #include "workspace/TrimAndRotate.h"
 
+#include "correction/AdjustmentProfiles.h"
+
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
 #include "ui/Prompter.h"
@@ -57,6 +59,8 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t&, bool rota
             path = pictureFileName;
         } else if (sourceDevice == 100) {
             LeadSource->FreeBitmap();
+        } else if (sourceDevice == 200) {
+            // the picture already in LeadSource
         } else {
             return;  // camera and scanner arrive with the photo sources
         }
@@ -91,10 +95,7 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t&, bool rota
         mnuImageProfile->setEnabled(true);
         mnuImageAdjustBtn->setEnabled(true);
         // Transfer to the display with the tools of an untrimmed photo.
-        LeadDispl->SetPicture(LeadSource->Picture());
-        ws::Place(LeadDispl, ws::Left(shpDisplArea), ws::Top(shpDisplArea), ws::Width(shpDisplArea),
-                  ws::Height(shpDisplArea));
-        LeadDispl->show();
+        TransferUntrimmed();
         RotateSlider->setEnabled(true);
         for (QAction* a : {mnuFilePrint, mnuFileSave, mnuImageShape->menuAction(), mnuImageRotate->menuAction(),
                            mnuImageColBW->menuAction(), mnuImageOutEditor, mnuImageInEditor, mnuViewAdjustMonitor})
@@ -196,7 +197,6 @@ void TrimAndRotate::mnuViewFrameShadow_Click() {
 }
 void TrimAndRotate::mnuViewFrameMem_Click() { mnuViewFrameMem->setChecked(!mnuViewFrameMem->isChecked()); }
 void TrimAndRotate::mnuViewFrameOvalColor_Click() {}
-void TrimAndRotate::mnuUndoFraming_Click() {}
 
 // ---- Correction and editor ----
 
@@ -208,6 +208,7 @@ void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
     ShowPicture(btnColorMode, gColorMode ? 5 : 4);
     BlockSentToBatch = false;
     BlockPrinted = false;
+    ShowErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
 }
 void TrimAndRotate::mnuImageAdjustBtn_Click() {}
 void TrimAndRotate::mnuImageProfile_Click() {}

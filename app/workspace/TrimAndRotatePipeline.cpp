@@ -1,0 +1,397 @@
+// The workspace's display and output pipelines, its adjustment-profile list, and the
+// framing handlers of the photo display: dragging and resizing the aiming frame, the trim
+// and its undoing.
+
+#include "workspace/TrimAndRotate.h"
+
+#include "correction/AdjustmentProfiles.h"
+#include "correction/ImageAdjustment.h"
+#include "workspace/DisplayPipeline.h"
+#include "workspace/FrameDrag.h"
+
+#include "imaging/Transform.h"
+
+#include "core/NumberedError.h"
+#include "ui/Events.h"
+#include "ui/Units.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+using vt::workspace::FrameRect;
+using vt::workspace::Nearest;
+
+namespace {
+
+imaging::Picture PictureOf(const LeadControl* lead)
+{
+    return imaging::Picture(lead->Picture());
+}
+
+void SetPictureOf(LeadControl* lead, const imaging::Picture& picture)
+{
+    lead->SetPicture(picture.Image());
+}
+
+// The frame in pixels of the displayed picture (which fills the display exactly).
+QRectF FramePixels(const TrimAndRotate& w)
+{
+    const double tx = ui::TwipsPerPixelX(), ty = ui::TwipsPerPixelY();
+    return QRectF(w.FrameLeft / tx, w.FrameTop / ty, w.FrameWidth / tx, w.FrameHeight / ty);
+}
+
+const PhotoFormatRecord* SelectedFormat(const TrimAndRotate& w)
+{
+    if (w.FormatIndex < 0 || std::size_t(w.FormatIndex) >= gPhotoFormats.size()) return nullptr;
+    return &gPhotoFormats[std::size_t(w.FormatIndex)];
+}
+
+int MouseButtonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int ButtonsOf(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+
+int ShiftOf(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+// Delivers the display's mouse events to the window's handlers, positions in twips.
+class DisplayMouse : public QObject {
+public:
+    explicit DisplayMouse(TrimAndRotate* w) : QObject(w), w_(w) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const double x = ui::TwipsX(m->position().x()), y = ui::TwipsY(m->position().y());
+            const int shift = ShiftOf(m->modifiers());
+            ShowErrors([&] {
+                if (e->type() == QEvent::MouseButtonPress) w_->LeadDispl_MouseDown(MouseButtonOf(m->button()), shift, x, y);
+                else if (e->type() == QEvent::MouseMove) w_->LeadDispl_MouseMove(ButtonsOf(m->buttons()), shift, x, y);
+                else if (e->type() == QEvent::MouseButtonRelease) w_->LeadDispl_MouseUp(MouseButtonOf(m->button()), shift, x, y);
+                else if (m->button() == Qt::LeftButton) w_->LeadDispl_dblClick();
+            });
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, e);
+        }
+    }
+
+private:
+    TrimAndRotate* w_;
+};
+
+// Runs a handler when the watched control loses the focus.
+class FocusOut : public QObject {
+public:
+    FocusOut(QObject* owner, std::function<void()> handler) : QObject(owner), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusOut) handler_();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+// Draws the aiming frame over the photo display at a frame position (twips).
+void DrawFrame(TrimAndRotate& w, const FrameRect& f)
+{
+    if (!w.FrameOverlay) return;
+    if (const PhotoFormatRecord* format = SelectedFormat(w); format && format->Height > 0)
+        w.FrameOverlay->AimFactors(format->A / format->Height, format->B / format->Height, format->C / format->Height);
+    w.FrameOverlay->BorderColor(gAimingFrameColor.toDouble());
+    w.FrameOverlay->SetFrame(std::int32_t(f.Left), std::int32_t(f.Top), std::int32_t(f.Width), std::int32_t(f.Height));
+    w.FrameOverlay->Visible(w.SelRectExist);
+}
+
+// Places the photo display centred in its area with the picture's proportions and returns
+// the picture resampled to the display's size.
+imaging::Picture FitToDisplayArea(TrimAndRotate& w, imaging::Picture pic)
+{
+    const double areaW = ws::Width(w.shpDisplArea), areaH = ws::Height(w.shpDisplArea);
+    const double aspect = double(pic.Width()) / pic.Height();
+    double width = areaW, height = areaW / aspect;
+    if (height > areaH) {
+        height = areaH;
+        width = areaH * aspect;
+    }
+    ws::Place(w.LeadDispl, Nearest(ws::Left(w.shpDisplArea) + (areaW - width) / 2),
+              Nearest(ws::Top(w.shpDisplArea) + (areaH - height) / 2), Nearest(width), Nearest(height));
+    imaging::ResizeBitmap(pic, std::max(1, ui::PixelsX(width)), std::max(1, ui::PixelsY(height)),
+                          imaging::kResizeResample);
+    return pic;
+}
+
+}  // namespace
+
+void TrimAndRotate::TransferUntrimmed()
+{
+    imaging::Picture tilted = PictureOf(LeadSource);
+    if (RotateSlider->value() != 0) imaging::RotateBitmap(tilted, RotateSlider->value() * 100, 0, 0xFFFFFF);
+    SetPictureOf(LeadTemp, FitToDisplayArea(*this, tilted));
+    SelRectExist = true;
+    NotFramed = true;
+    const double displayW = ws::Width(LeadDispl), displayH = ws::Height(LeadDispl);
+    const bool fits = FrameWidth >= vt::workspace::kMinFrameSide && FrameHeight >= vt::workspace::kMinFrameSide &&
+                      FrameLeft >= 0 && FrameTop >= 0 && FrameLeft + FrameWidth <= displayW &&
+                      FrameTop + FrameHeight <= displayH;
+    if (!fits) {
+        // A frame of the selected format over the middle of the photo.
+        const PhotoFormatRecord* format = SelectedFormat(*this);
+        const double aspect = format && format->Aspect > 0 ? format->Aspect : 0.75;
+        double h = displayH * 0.8, w = h * aspect;
+        if (w > displayW * 0.8) {
+            w = displayW * 0.8;
+            h = w / aspect;
+        }
+        FrameWidth = Nearest(w);
+        FrameHeight = Nearest(h);
+        FrameLeft = Nearest((displayW - w) / 2);
+        FrameTop = Nearest((displayH - h) / 2);
+    }
+    DrawnFrame = FrameRect{FrameLeft, FrameTop, FrameWidth, FrameHeight};
+    DrawFrame(*this, DrawnFrame);
+    // Until the colour-mode switch has filled the profile list, it is filled here.
+    if (AdjustNameList->count() == 0)
+        IgnoreErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
+    ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
+    btnCut->setEnabled(true);
+    btnFixRotate->setEnabled(true);
+    RotateSlider->setEnabled(true);
+    mnuImageRotate->menuAction()->setEnabled(true);
+}
+
+void TrimAndRotate::ConnectPipelineHandlers()
+{
+    connect(AdjustNameList, &QComboBox::currentIndexChanged, this, [this] { AdjustNameList_Click(); });
+    AdjustNameList->installEventFilter(new FocusOut(this, [this] { AdjustNameList_LostFocus(); }));
+    connect(btnCut, &QPushButton::clicked, this, [this] { btnCut_Click(); });
+    connect(btnUndoFraming, &QPushButton::clicked, this, [this] { mnuUndoFraming_Click(); });
+    LeadDispl->setMouseTracking(true);
+    LeadDispl->installEventFilter(new DisplayMouse(this));
+    FrameOverlay = std::make_unique<vt::AimingFrame>();
+    FrameOverlay->CreateFrame(LeadDispl);
+    FrameOverlay->Visible(false);
+}
+
+// ---- Display and output pipelines ----
+
+void TrimAndRotate::ShowAdjustedCorrectedShapedImage(LeadControl* leadInput, LeadControl* leadOutput,
+                                                     std::int16_t rotateAngle, std::int16_t frameType)
+{
+    if (!leadInput->HasBitmap()) return;
+    leadOutput->hide();
+    vt::workspace::DisplayParams p;
+    p.colourMode = gColorMode;
+    p.frameShape = frameType;
+    p.rotateAngle = rotateAngle;
+    // The shading belongs to the photo display only.
+    p.untrimmed = SelRectExist && leadOutput == LeadDispl;
+    p.shadeOutside = ShadeOutside;
+    p.frame = FramePixels(*this);
+    const vt::workspace::DisplayPictures shown =
+        vt::workspace::RenderDisplay(PictureOf(leadInput), p, gImageAdj, gImageAdjForce, gDisplayAdj, gDisplayAdjForce);
+    SetPictureOf(leadOutput, shown.shown);
+    SetPictureOf(LeadDisplTemp, shown.unshaded);
+    leadOutput->update();
+    leadOutput->show();
+}
+
+void TrimAndRotate::ApplyAllSettings2Image(LeadControl* srcLead, LeadControl* dstLead)
+{
+    vt::workspace::RequireSomethingToRender(srcLead->HasBitmap(), PhQtySlider->value());
+    vt::workspace::OutputParams p;
+    p.colourMode = gColorMode;
+    p.frameShape = gShapeType;
+    p.tiltDegrees = RotateSlider->value();
+    p.trimmed = !SelRectExist;
+    p.frame = FramePixels(*this);
+    p.trimScale = TrimScale;
+    SetPictureOf(dstLead, vt::workspace::RenderOutput(PictureOf(srcLead), p, gImageAdj, gImageAdjForce));
+}
+
+// ---- Adjustment-profile list ----
+
+void TrimAndRotate::AdjustNameList_Click()
+{
+    ShowErrors([&] {
+        vt::correction::MakeChosenProfileCurrent(AdjustNameList->currentText());
+        if (!FormatChanging) ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, NotFramed ? 0 : gShapeType);
+    });
+    if (LeadDispl->HasBitmap()) LeadDispl->show();
+}
+
+void TrimAndRotate::AdjustNameList_LostFocus()
+{
+    ShowErrors([&] { vt::correction::ProfileListLostFocus(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
+}
+
+// ---- Dragging the aiming frame ----
+
+void TrimAndRotate::LeadDispl_MouseDown(int button, int, double x, double y)
+{
+    if (button == 1) {
+        DragStartX = Nearest(x);
+        DragStartY = Nearest(y);
+        DrawnFrame = FrameRect{FrameLeft, FrameTop, FrameWidth, FrameHeight};
+    } else if (button == 2) {
+        MarkPinCounter = MarkPinCounter != 2 ? 2 : 1;
+        const int k = MarkPinCounter;
+        if (lnDisplRulVMark.Exists(k) && lnDisplRulVMark.Exists(0)) {
+            ws::LineControl* v = lnDisplRulVMark(k);
+            const long y0 = lnDisplRulVMark(0)->Y1();
+            v->SetEnds(v->X1(), y0, v->X2(), y0);
+            v->show();
+        }
+        if (lnDisplRulHMark.Exists(k) && lnDisplRulHMark.Exists(0)) {
+            ws::LineControl* h = lnDisplRulHMark(k);
+            const long x0 = lnDisplRulHMark(0)->X1();
+            h->SetEnds(x0, h->Y1(), x0, h->Y2());
+            h->show();
+        }
+    }
+}
+
+void TrimAndRotate::LeadDispl_MouseMove(int button, int, double x, double y)
+{
+    const auto followMarks = [&] {
+        if (!RulersVisible) return;
+        if (lnDisplRulVMark.Exists(0)) {
+            ws::LineControl* v = lnDisplRulVMark(0);
+            const long at = ws::Top(LeadDispl) + Nearest(y);
+            v->SetEnds(v->X1(), at, v->X2(), at);
+        }
+        if (lnDisplRulHMark.Exists(0)) {
+            ws::LineControl* h = lnDisplRulHMark(0);
+            const long at = ws::Left(LeadDispl) + Nearest(x);
+            h->SetEnds(at, h->Y1(), at, h->Y2());
+        }
+    };
+    if (!SelRectExist) {
+        if (RulersVisible) LeadDispl->unsetCursor();
+        followMarks();
+        return;
+    }
+    const FrameRect start{FrameLeft, FrameTop, FrameWidth, FrameHeight};
+    const double displayW = ws::Width(LeadDispl), displayH = ws::Height(LeadDispl);
+    if (button == 1) {
+        const long dx = Nearest(x - DragStartX), dy = Nearest(y - DragStartY);
+        if (!DragMovesFrame) {
+            const PhotoFormatRecord* format = SelectedFormat(*this);
+            if (!format) return;
+            if (const auto r = vt::workspace::ResizedFrame(start, DragStartX, dx, *format, displayW, displayH))
+                DrawnFrame = *r;  // a refused size leaves the frame as last drawn
+        } else {
+            DrawnFrame = vt::workspace::MovedFrame(start, dx, dy, displayW, displayH);
+        }
+        DrawFrame(*this, DrawnFrame);
+    } else if (button == 0) {
+        DragMovesFrame = vt::workspace::InsideFrame(start, x, y);
+        LeadDispl->setCursor(DragMovesFrame ? Qt::SizeAllCursor : Qt::SizeHorCursor);
+        followMarks();
+    }
+}
+
+void TrimAndRotate::LeadDispl_MouseUp(int button, int, double, double)
+{
+    if (button != 1 || !SelRectExist) return;
+    FrameLeft = DrawnFrame.Left;
+    FrameTop = DrawnFrame.Top;
+    FrameWidth = DrawnFrame.Width;
+    FrameHeight = DrawnFrame.Height;
+    if (ShadeOutside && LeadDisplTemp->HasBitmap()) {
+        imaging::Picture shaded = PictureOf(LeadDisplTemp);
+        vt::workspace::ShadeOutsideFrame(shaded, FramePixels(*this));
+        SetPictureOf(LeadDispl, shaded);
+    }
+}
+
+// ---- Trimming ----
+
+void TrimAndRotate::LeadDispl_dblClick()
+{
+    if (!SelRectExist) return;
+    ShowErrorsThen(
+        [&] {
+            ui::SetMousePointer(ui::Pointer::Hourglass);
+            LeadDispl->hide();
+            const vt::workspace::TrimmedPhoto trimmed = vt::workspace::TrimToFrame(
+                PictureOf(LeadSource), RotateSlider->value(), FramePixels(*this), LeadDispl->Picture().width());
+            TrimScale = trimmed.trimScale;
+            // The work copy becomes the trimmed picture fitted to the display area.
+            const imaging::Picture work = FitToDisplayArea(*this, trimmed.picture);
+            SetPictureOf(LeadTemp, work);
+            AimFrame->Visible = false;
+            SelRectExist = false;
+            if (FrameOverlay) FrameOverlay->Visible(false);
+            DragMovesFrame = false;
+            NotFramed = false;
+            ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, gShapeType);
+            RotateSlider->setEnabled(false);
+            btnAccum->setEnabled(true);
+            BlockSentToBatch = false;
+            BlockPrinted = false;
+            btnCut->setEnabled(false);
+            btnFixRotate->setEnabled(false);
+            btnUndoFraming->setEnabled(true);
+            mnuUndoFraming->setEnabled(true);
+            mnuImageRotate->menuAction()->setEnabled(false);
+            ShowPrintPreview(false);
+            for (int k : {1, 2}) {
+                if (lnDisplRulHMark.Exists(k)) lnDisplRulHMark(k)->hide();
+                if (lnDisplRulVMark.Exists(k)) lnDisplRulVMark(k)->hide();
+            }
+        },
+        [&] {
+            ui::SetMousePointer(ui::Pointer::Default);
+            LeadDispl->unsetCursor();
+        });
+}
+
+void TrimAndRotate::btnCut_Click()
+{
+    LeadDispl_dblClick();
+}
+
+void TrimAndRotate::mnuUndoFraming_Click()
+{
+    ShowErrorsThen(
+        [&] {
+            ui::SetMousePointer(ui::Pointer::Hourglass);
+            EnableImageTools();
+            // The untrimmed source again, tilted as the slider stands, with the frame where it was.
+            std::int16_t noTurn = 0;
+            GetPhoto(200, noTurn, false, QString());
+            {
+                const QSignalBlocker quiet(chkMultiPrint);
+                SuppressPreview = true;
+                chkMultiPrint->setChecked(false);
+                SuppressPreview = false;
+            }
+            BatchMode = false;
+            ShowPrintPreview(false);
+        },
+        [] { ui::SetMousePointer(ui::Pointer::Default); });
+}
