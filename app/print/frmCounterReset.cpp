@@ -37,6 +37,16 @@ QLineEdit* PasswordBox(QWidget* parent, const char* name)
     return box;
 }
 
+// Leading and trailing blanks off; other characters are part of the password.
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
+    return text.mid(first, last - first);
+}
+
 }  // namespace
 
 frmCounterReset::frmCounterReset(QWidget* parent) : QDialog(parent)
@@ -162,9 +172,9 @@ void frmCounterReset::btnSaveNewPassword_Click()
 
 void frmCounterReset::btnCancel_Click() { close(); }
 
-void frmCounterReset::txtNewPassword_Validate() { txtNewPassword->setText(txtNewPassword->text().trimmed()); }
+void frmCounterReset::txtNewPassword_Validate() { txtNewPassword->setText(TrimBlanks(txtNewPassword->text())); }
 
 void frmCounterReset::txtConfirmNewPassword_Validate()
 {
-    txtConfirmNewPassword->setText(txtConfirmNewPassword->text().trimmed());
+    txtConfirmNewPassword->setText(TrimBlanks(txtConfirmNewPassword->text()));
 }
