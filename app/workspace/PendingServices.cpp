@@ -1,5 +1,6 @@
 #include "workspace/PendingServices.h"
 
+#include "print/PrinterModeStore.h"
 #include "settings/Settings.h"
 #include "ui/Events.h"
 #include "ui/Windows.h"
@@ -15,7 +16,10 @@
 
 void SetSupportedCameras() {}
 
-void LoadPrinterSettings() {}
+void LoadPrinterSettings()
+{
+    vt::print::LoadPrinterSettings(vt::print::PrinterDevMode, std::filesystem::path(gAppPath.toStdString()));
+}
 
 void PrintAnualReport(QWidget*) {}
 

@@ -30,16 +30,6 @@ void LeadControl::paintEvent(QPaintEvent*) {
     if (!picture_.isNull()) p.drawImage(rect(), picture_);
 }
 
-PrinterDirectory& Printers() {
-    static PrinterDirectory printers;
-    return printers;
-}
-
-QString& StoredPrinterName() {
-    static QString name;
-    return name;
-}
-
 // ---- Photo loading ----
 
 void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t&, bool rotateSliderReset,
@@ -114,16 +104,6 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t&, bool rota
 
 // ---- Sheet layout and printing ----
 
-bool TrimAndRotate::GetPageParameters() { return gPrintToFile || Printers().Count() > 0; }
-
-void TrimAndRotate::ShowPrintPreview(bool) {
-    SuppressPreview = false;
-    const int sheets = 1;
-    CurrentSheet = 1;
-    lblPageNo->setText(QStringLiteral("Лист %1 из %2").arg(CurrentSheet).arg(sheets));
-    PrintBtn->setEnabled(NotFramed || BatchMode);
-}
-
 void TrimAndRotate::PhSizeCmb_Click() { FormatIndex = std::int16_t(PhSizeCmb->currentIndex()); }
 
 void TrimAndRotate::cmbZoomPrv_Click() {
@@ -146,15 +126,10 @@ void TrimAndRotate::chkAllowPhRotate_Click() {
     if (!SuppressPreview) ShowPrintPreview(false);
 }
 
-void TrimAndRotate::PrintBtn_Click() {}
 void TrimAndRotate::LinkBatchViewer() {}
 void TrimAndRotate::mnuFilePrinterSetup_Click() {}
-void TrimAndRotate::mnuFilePrint_Click() {
-    if (PrintBtn->isEnabled()) PrintBtn_Click();
-}
 void TrimAndRotate::MakeDetailCounterReport() {}
 void TrimAndRotate::ShowCounterReport() {}
-void TrimAndRotate::ShowCounterReset() {}
 void TrimAndRotate::mnuOptionsPhotoSizes_Click() {}
 
 // ---- Photo workspace procedures of other windows and Parts ----
