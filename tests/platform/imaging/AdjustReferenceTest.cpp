@@ -95,6 +95,13 @@ void ExpectPixels(const QImage& before, const QImage& got, const std::function<b
         }
 }
 
+// Runs the body with the vector row loops and again with the plain ones.
+class BothLoopKinds {
+public:
+    explicit BothLoopKinds(bool vectors) { detail::AllowVectorUnits(vectors); }
+    ~BothLoopKinds() { detail::AllowVectorUnits(true); }
+};
+
 struct Shape {
     int w, h;
     QImage::Format format;
@@ -184,35 +191,41 @@ TEST(AdjustReference, ChannelTablesMapEachChannelThroughItsOwnTable)
         blue[std::size_t(i)] = uchar(i ^ 0x5a);
     }
     const ChannelTable* tables[] = {&red, &green, &blue};
-    // Small and large pictures (both sides of any size threshold), alpha kept, and a region.
-    for (const Shape& s : {Shape{13, 7, QImage::Format_ARGB32}, Shape{1283, 911, QImage::Format_RGB32},
-                           Shape{1283, 911, QImage::Format_ARGB32}}) {
-        const QImage src = Noise(s.w, s.h, s.format, 9);
-        for (bool withRegion : {false, true}) {
-            const Region region = Region::FromEllipse(QRect(-40, 3, s.w, s.h * 2), s.w, s.h);
-            Picture p(src);
-            if (withRegion) p.SetRegion(region);
-            ApplyChannelTables(p, red, green, blue);
-            auto inside = [&](int x, int y) {
-                if (!withRegion) return true;
-                for (const auto& span : region.Row(y))
-                    if (x >= span.x0 && x < span.x1) return true;
-                return false;
-            };
+    for (bool vectors : {true, false}) {
+        const BothLoopKinds kind(vectors);
+        // Small and large pictures (both sides of any size threshold), alpha kept, and a region.
+        for (const Shape& s : {Shape{13, 7, QImage::Format_ARGB32}, Shape{1283, 911, QImage::Format_RGB32},
+                               Shape{1283, 911, QImage::Format_ARGB32}}) {
+            const QImage src = Noise(s.w, s.h, s.format, 9);
+            for (bool withRegion : {false, true}) {
+                const Region region = Region::FromEllipse(QRect(-40, 3, s.w, s.h * 2), s.w, s.h);
+                Picture p(src);
+                if (withRegion) p.SetRegion(region);
+                ApplyChannelTables(p, red, green, blue);
+                auto inside = [&](int x, int y) {
+                    if (!withRegion) return true;
+                    for (const auto& span : region.Row(y))
+                        if (x >= span.x0 && x < span.x1) return true;
+                    return false;
+                };
+                ExpectPixels(
+                    src, p.Image(), inside,
+                    [&](int x, int y, int shift) {
+                        return int((*tables[2 - shift / 8])[(src.pixel(x, y) >> shift) & 255]);
+                    },
+                    "tables on " + std::to_string(s.w) + "x" + std::to_string(s.h) + (vectors ? "" : " plain"));
+            }
+        }
+        // Grey takes the green table; widths around the vector width.
+        for (int w : {19, 64, 131}) {
+            QImage grey = Noise(w, 5, QImage::Format_Grayscale8, 1);
+            Picture g(grey);
+            ApplyChannelTables(g, red, green, blue);
             ExpectPixels(
-                src, p.Image(), inside,
-                [&](int x, int y, int shift) {
-                    return int((*tables[2 - shift / 8])[(src.pixel(x, y) >> shift) & 255]);
-                },
-                "tables on " + std::to_string(s.w) + "x" + std::to_string(s.h));
+                grey, g.Image(), [](int, int) { return true; },
+                [&](int x, int y, int) { return int(green[grey.constScanLine(y)[x]]); }, "grey");
         }
     }
-    QImage grey = Noise(19, 5, QImage::Format_Grayscale8, 1);
-    Picture g(grey);
-    ApplyChannelTables(g, red, green, blue);  // grey takes the green table
-    ExpectPixels(
-        grey, g.Image(), [](int, int) { return true; },
-        [&](int x, int y, int) { return int(green[grey.constScanLine(y)[x]]); }, "grey");
 }
 
 }  // namespace
