@@ -113,10 +113,32 @@ VT_ROW_LOOP void SaturationRow(QRgb* row, int n, int k)
     }
 }
 
+// One scan line split into red-blue and green-alpha lanes, `radius` repeated edge pixels
+// on either side.
+VT_ROW_LOOP void PadLanes(const QRgb* src, int w, int radius, quint32* rb, quint32* ga)
+{
+    for (int i = 0; i < radius; ++i) {
+        rb[i] = src[0] & 0x00ff00ffu;
+        ga[i] = (src[0] >> 8) & 0x00ff00ffu;
+        rb[radius + w + i] = src[w - 1] & 0x00ff00ffu;
+        ga[radius + w + i] = (src[w - 1] >> 8) & 0x00ff00ffu;
+    }
+    quint32* rbm = rb + radius;
+    quint32* gam = ga + radius;
+    for (int x = 0; x < w; ++x) {
+        rbm[x] = src[x] & 0x00ff00ffu;
+        gam[x] = (src[x] >> 8) & 0x00ff00ffu;
+    }
+}
+
 // Window sums of one scan line, two channels to a 32-bit word (red and blue, green and
 // alpha in 16-bit lanes): pad holds the line with its edges repeated.
 VT_ROW_LOOP void WindowSums(const quint32* pad, int w, int n, quint32* out)
 {
+    if (n == 3) {  // sharpening's window, summed in one sweep
+        for (int x = 0; x < w; ++x) out[x] = pad[x] + pad[x + 1] + pad[x + 2];
+        return;
+    }
     for (int x = 0; x < w; ++x) out[x] = pad[x];
     for (int k = 1; k < n; ++k)
         for (int x = 0; x < w; ++x) out[x] += pad[x + k];
@@ -192,12 +214,7 @@ void SharpenColour(Picture& pic, int radius, int weight, bool soften)
         quint32* t = ring.data() + 2 * wl * slot;
         if (ringOf[slot] == y) return t;
         ringOf[slot] = y;
-        const QRgb* src = line(y);
-        for (int i = 0; i < w + n - 1; ++i) {
-            const QRgb p = src[std::clamp(i - radius, 0, w - 1)];
-            padRB[std::size_t(i)] = p & 0x00ff00ffu;
-            padGA[std::size_t(i)] = (p >> 8) & 0x00ff00ffu;
-        }
+        PadLanes(line(y), w, radius, padRB.data(), padGA.data());
         WindowSums(padRB.data(), w, n, t);
         WindowSums(padGA.data(), w, n, t + wl);
         return t;
