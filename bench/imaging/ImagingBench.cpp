@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 using namespace imaging;
@@ -199,17 +200,29 @@ BENCHMARK(BM_Resize1600)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FoldedTablesPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullAdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's real time per iteration (ms) for the ratio lines.
+// Keeps each benchmark's real time per iteration (ms) for the ratio lines: the median when
+// the run was repeated (--benchmark_repetitions), which the load of a shared machine
+// disturbs far less than the mean.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (!r.error_occurred && r.iterations > 0) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") {
+                    ms[name] = r.GetAdjustedRealTime();
+                    medians.insert(name);
+                }
+            } else if (!medians.count(name)) {
+                ms[name] = r.GetAdjustedRealTime();  // the last repetition until the median comes
+            }
         }
     }
     std::map<std::string, double> ms;
+    std::set<std::string> medians;
 };
 
 void PrintRatio(const RatioReporter& rep, const char* what, const char* name, const char* base, double target)

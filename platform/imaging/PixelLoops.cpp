@@ -144,10 +144,11 @@ bool detail::VectorUnitsAllowed()
 
 void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f)
 {
-    // Below about a quarter of a megapixel a thread costs more than it saves; memory
-    // bandwidth runs out long before the cores do.
+    // A band of a few megapixels at least: on a busy machine a new thread may wait for a
+    // core longer than a display-sized picture takes on one; memory bandwidth runs out long
+    // before the cores do.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int bands = int(std::min<qint64>({qint64(cores), 4, qint64(rows), std::max<qint64>(1, pixels >> 18)}));
+    const int bands = int(std::min<qint64>({qint64(cores), 4, qint64(rows), std::max<qint64>(1, pixels >> 22)}));
     if (bands <= 1) {
         if (rows > 0) f(0, rows);
         return;

@@ -228,5 +228,46 @@ TEST(AdjustReference, ChannelTablesMapEachChannelThroughItsOwnTable)
     }
 }
 
+TEST(AdjustReference, ChannelTablesOnAPictureWorkedInBandsOnSeveralThreads)
+{
+    // Large enough to be split into row bands; the rows where bands meet are checked whole,
+    // the rest on a grid, with and without a region.
+    ChannelTable red, green, blue;
+    for (int i = 0; i < 256; ++i) {
+        red[std::size_t(i)] = uchar(i / 3);
+        green[std::size_t(i)] = uchar((i * 5) & 255);
+        blue[std::size_t(i)] = uchar(255 - i);
+    }
+    const int w = 2900, h = 2900;
+    const QImage src = Noise(w, h, QImage::Format_ARGB32, 21);
+    const Region region = Region::FromEllipse(QRect(-100, -50, w, h + 300), w, h);
+    for (bool vectors : {true, false}) {
+        const BothLoopKinds kind(vectors);
+        for (bool withRegion : {false, true}) {
+            Picture p(src);
+            if (withRegion) p.SetRegion(region);
+            ApplyChannelTables(p, red, green, blue);
+            auto inside = [&](int x, int y) {
+                if (!withRegion) return true;
+                for (const auto& span : region.Row(y))
+                    if (x >= span.x0 && x < span.x1) return true;
+                return false;
+            };
+            for (int y = 0; y < h; ++y) {
+                const bool wholeRow = y % 97 == 0 || std::abs(y - h / 2) <= 2 || std::abs(y - h / 4) <= 2 ||
+                                      std::abs(y - 3 * h / 4) <= 2 || y == h - 1;
+                for (int x = 0; x < w; x += wholeRow ? 1 : 61) {
+                    const QRgb was = reinterpret_cast<const QRgb*>(src.constScanLine(y))[x];
+                    const QRgb want = inside(x, y) ? (was & 0xff000000u) | QRgb(red[qRed(was)]) << 16 |
+                                                         QRgb(green[qGreen(was)]) << 8 | blue[qBlue(was)]
+                                                   : was;
+                    ASSERT_EQ(reinterpret_cast<const QRgb*>(p.Image().constScanLine(y))[x], want)
+                        << x << "," << y << (withRegion ? " region" : "") << (vectors ? "" : " plain");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace imaging::test
