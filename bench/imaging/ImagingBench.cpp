@@ -1,6 +1,7 @@
 // Speed of the imaging layer on a 6000 x 4000 photo and a 1600 x 1200 display picture.
 // Each figure is printed with its ratio to the plain copy of the same picture's pixels;
-// JPEG loading is printed beside djpeg decoding the same file.
+// JPEG loading is printed beside djpeg decoding the same file. Each benchmark is repeated
+// (5 times unless --benchmark_repetitions says otherwise) and the ratios use the medians.
 
 #include "imaging/Adjust.h"
 #include "imaging/Codecs.h"
@@ -21,6 +22,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace imaging;
 
@@ -242,7 +244,19 @@ void PrintRatio(const RatioReporter& rep, const char* what, const char* name, co
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Repeated runs by default: the ratios take the medians, steadier on a busy machine.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions);
+        args.push_back(aggregatesOnly);
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     Photo();
     Display();
     JpegPath();
