@@ -177,6 +177,14 @@ void BM_FoldedTablesPhoto(benchmark::State& state)
     }
 }
 
+// The same on the plain loops, as on a processor without byte permutes.
+void BM_FoldedTablesPhotoPlain(benchmark::State& state)
+{
+    detail::AllowVectorUnits(false);
+    BM_FoldedTablesPhoto(state);
+    detail::AllowVectorUnits(true);
+}
+
 void BM_FullAdjustDisplay(benchmark::State& state)
 {
     const Profile profile;
@@ -200,6 +208,7 @@ BENCHMARK(BM_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate350)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Resize1600)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FoldedTablesPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FoldedTablesPhotoPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullAdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each benchmark's real time per iteration (ms) for the ratio lines: the median when
@@ -264,6 +273,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios\n");
     PrintRatio(reporter, "folded table pass (6000x4000)", "BM_FoldedTablesPhoto/real_time", "BM_CopyPhoto/real_time", 2.0);
+    PrintRatio(reporter, "folded table pass, plain loops", "BM_FoldedTablesPhotoPlain/real_time", "BM_CopyPhoto/real_time",
+               2.0);
     PrintRatio(reporter, "full adjustment (1600x1200)", "BM_FullAdjustDisplay/real_time", "BM_CopyDisplay/real_time", 25.0);
     PrintRatio(reporter, "JPEG load vs djpeg", "BM_JpegLoad/real_time", "BM_Djpeg/real_time", 1.25);
     PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 1e9);

@@ -144,8 +144,7 @@ VT_ROW_LOOP void WindowSums(const quint32* pad, int w, int n, quint32* out)
         for (int x = 0; x < w; ++x) out[x] += pad[x + k];
 }
 
-VT_ROW_LOOP void SlideColumns(quint32* col, const quint32* add,
-                                                                        const quint32* sub, int count)
+VT_ROW_LOOP void SlideColumns(quint32* col, const quint32* add, const quint32* sub, int count)
 {
     for (int i = 0; i < count; ++i) col[i] += add[i] - sub[i];
 }
@@ -157,9 +156,8 @@ struct MeanDivider {
 // Moves each channel towards (soften) or away from the window mean by weight / 1024. A
 // lane holds a window sum below 2^15, and (sum + half) * mul >> shift is its rounded mean,
 // exactly: mul = ceil(2^shift / area) with shift = 15 + ceil(log2(area)).
-VT_ROW_LOOP void SharpenRow(QRgb* row, int x0, int x1,
-                                                                      const quint32* colRB, const quint32* colGA,
-                                                                      MeanDivider div, int weight, bool soften)
+VT_ROW_LOOP void SharpenRow(QRgb* row, int x0, int x1, const quint32* colRB, const quint32* colGA, MeanDivider div,
+                            int weight, bool soften)
 {
     const int sign = soften ? -1 : 1;
     for (int x = x0; x < x1; ++x) {
