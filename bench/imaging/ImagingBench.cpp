@@ -244,6 +244,10 @@ void PrintRatio(const RatioReporter& rep, const char* what, const char* name, co
         return;
     }
     const double ratio = a->second / b->second;
+    if (target <= 0) {  // a figure without a target
+        std::printf("%-40s %9.2f ms  %6.2fx %s\n", what, a->second, ratio, base);
+        return;
+    }
     std::printf("%-40s %9.2f ms  %6.2fx %-16s (target <= %.2fx) %s\n", what, a->second, ratio, base, target,
                 ratio <= target ? "met" : "MISSED");
 }
@@ -277,9 +281,9 @@ int main(int argc, char** argv)
                2.0);
     PrintRatio(reporter, "full adjustment (1600x1200)", "BM_FullAdjustDisplay/real_time", "BM_CopyDisplay/real_time", 25.0);
     PrintRatio(reporter, "JPEG load vs djpeg", "BM_JpegLoad/real_time", "BM_Djpeg/real_time", 1.25);
-    PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 1e9);
-    PrintRatio(reporter, "resize to 1600 wide", "BM_Resize1600/real_time", "BM_CopyPhoto/real_time", 1e9);
-    PrintRatio(reporter, "JPEG load vs copy", "BM_JpegLoad/real_time", "BM_CopyPhoto/real_time", 1e9);
+    PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 0);
+    PrintRatio(reporter, "resize to 1600 wide", "BM_Resize1600/real_time", "BM_CopyPhoto/real_time", 0);
+    PrintRatio(reporter, "JPEG load vs copy", "BM_JpegLoad/real_time", "BM_CopyPhoto/real_time", 0);
     benchmark::Shutdown();
     return 0;
 }
