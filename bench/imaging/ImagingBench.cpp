@@ -1,6 +1,7 @@
 // Speed of the imaging layer on a 6000 x 4000 photo and a 1600 x 1200 display picture.
 // Each figure is printed with its ratio to the plain copy of the same picture's pixels;
-// JPEG loading is printed beside djpeg decoding the same file.
+// JPEG loading is printed beside djpeg decoding the same file. Each benchmark is repeated
+// (5 times unless --benchmark_repetitions says otherwise) and the ratios use the medians.
 
 #include "imaging/Adjust.h"
 #include "imaging/Codecs.h"
@@ -19,7 +20,9 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace imaging;
 
@@ -174,6 +177,14 @@ void BM_FoldedTablesPhoto(benchmark::State& state)
     }
 }
 
+// The same on the plain loops, as on a processor without byte permutes.
+void BM_FoldedTablesPhotoPlain(benchmark::State& state)
+{
+    detail::AllowVectorUnits(false);
+    BM_FoldedTablesPhoto(state);
+    detail::AllowVectorUnits(true);
+}
+
 void BM_FullAdjustDisplay(benchmark::State& state)
 {
     const Profile profile;
@@ -197,19 +208,32 @@ BENCHMARK(BM_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate350)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Resize1600)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FoldedTablesPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FoldedTablesPhotoPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullAdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's real time per iteration (ms) for the ratio lines.
+// Keeps each benchmark's real time per iteration (ms) for the ratio lines: the median when
+// the run was repeated (--benchmark_repetitions), which the load of a shared machine
+// disturbs far less than the mean.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (!r.error_occurred && r.iterations > 0) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") {
+                    ms[name] = r.GetAdjustedRealTime();
+                    medians.insert(name);
+                }
+            } else if (!medians.count(name)) {
+                ms[name] = r.GetAdjustedRealTime();  // the last repetition until the median comes
+            }
         }
     }
     std::map<std::string, double> ms;
+    std::set<std::string> medians;
 };
 
 void PrintRatio(const RatioReporter& rep, const char* what, const char* name, const char* base, double target)
@@ -220,6 +244,10 @@ void PrintRatio(const RatioReporter& rep, const char* what, const char* name, co
         return;
     }
     const double ratio = a->second / b->second;
+    if (target <= 0) {  // a figure without a target
+        std::printf("%-40s %9.2f ms  %6.2fx %s\n", what, a->second, ratio, base);
+        return;
+    }
     std::printf("%-40s %9.2f ms  %6.2fx %-16s (target <= %.2fx) %s\n", what, a->second, ratio, base, target,
                 ratio <= target ? "met" : "MISSED");
 }
@@ -229,7 +257,19 @@ void PrintRatio(const RatioReporter& rep, const char* what, const char* name, co
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Repeated runs by default: the ratios take the medians, steadier on a busy machine.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions);
+        args.push_back(aggregatesOnly);
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     Photo();
     Display();
     JpegPath();
@@ -237,11 +277,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios\n");
     PrintRatio(reporter, "folded table pass (6000x4000)", "BM_FoldedTablesPhoto/real_time", "BM_CopyPhoto/real_time", 2.0);
+    PrintRatio(reporter, "folded table pass, plain loops", "BM_FoldedTablesPhotoPlain/real_time", "BM_CopyPhoto/real_time",
+               2.0);
     PrintRatio(reporter, "full adjustment (1600x1200)", "BM_FullAdjustDisplay/real_time", "BM_CopyDisplay/real_time", 25.0);
     PrintRatio(reporter, "JPEG load vs djpeg", "BM_JpegLoad/real_time", "BM_Djpeg/real_time", 1.25);
-    PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 1e9);
-    PrintRatio(reporter, "resize to 1600 wide", "BM_Resize1600/real_time", "BM_CopyPhoto/real_time", 1e9);
-    PrintRatio(reporter, "JPEG load vs copy", "BM_JpegLoad/real_time", "BM_CopyPhoto/real_time", 1e9);
+    PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 0);
+    PrintRatio(reporter, "resize to 1600 wide", "BM_Resize1600/real_time", "BM_CopyPhoto/real_time", 0);
+    PrintRatio(reporter, "JPEG load vs copy", "BM_JpegLoad/real_time", "BM_CopyPhoto/real_time", 0);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace imaging {
 
@@ -77,6 +79,162 @@ void ChangeGamma(Picture& pic, int g)
     if (g != 100) ApplyChannelTable(pic, t);
 }
 
+namespace {
+
+// Row loops are built for the widest vector units and picked when the program starts.
+#if defined(__x86_64__)
+#define VT_ROW_LOOP [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
+#else
+#define VT_ROW_LOOP
+#endif
+
+// A change of level worked in 1/1024 steps, rounded with halves away from zero, without a branch.
+inline int Rounded1024(int change)
+{
+    return (change + 512 + (change >> 31)) >> 10;
+}
+
+inline int Clamp8(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// Each channel's distance from the pixel's luma scaled by k / 1024.
+VT_ROW_LOOP void SaturationRow(QRgb* row, int n, int k)
+{
+    for (int x = 0; x < n; ++x) {
+        const QRgb p = row[x];
+        const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+        const int l = (r * 19595 + g * 38470 + b * 7471 + 32768) >> 16;  // Luma()
+        const int nr = Clamp8(l + Rounded1024((r - l) * k));
+        const int ng = Clamp8(l + Rounded1024((g - l) * k));
+        const int nb = Clamp8(l + Rounded1024((b - l) * k));
+        row[x] = (p & 0xff000000u) | QRgb(nr) << 16 | QRgb(ng) << 8 | QRgb(nb);
+    }
+}
+
+// One scan line split into red-blue and green-alpha lanes, `radius` repeated edge pixels
+// on either side.
+VT_ROW_LOOP void PadLanes(const QRgb* src, int w, int radius, quint32* rb, quint32* ga)
+{
+    for (int i = 0; i < radius; ++i) {
+        rb[i] = src[0] & 0x00ff00ffu;
+        ga[i] = (src[0] >> 8) & 0x00ff00ffu;
+        rb[radius + w + i] = src[w - 1] & 0x00ff00ffu;
+        ga[radius + w + i] = (src[w - 1] >> 8) & 0x00ff00ffu;
+    }
+    quint32* rbm = rb + radius;
+    quint32* gam = ga + radius;
+    for (int x = 0; x < w; ++x) {
+        rbm[x] = src[x] & 0x00ff00ffu;
+        gam[x] = (src[x] >> 8) & 0x00ff00ffu;
+    }
+}
+
+// Window sums of one scan line, two channels to a 32-bit word (red and blue, green and
+// alpha in 16-bit lanes): pad holds the line with its edges repeated.
+VT_ROW_LOOP void WindowSums(const quint32* pad, int w, int n, quint32* out)
+{
+    if (n == 3) {  // sharpening's window, summed in one sweep
+        for (int x = 0; x < w; ++x) out[x] = pad[x] + pad[x + 1] + pad[x + 2];
+        return;
+    }
+    for (int x = 0; x < w; ++x) out[x] = pad[x];
+    for (int k = 1; k < n; ++k)
+        for (int x = 0; x < w; ++x) out[x] += pad[x + k];
+}
+
+VT_ROW_LOOP void SlideColumns(quint32* col, const quint32* add, const quint32* sub, int count)
+{
+    for (int i = 0; i < count; ++i) col[i] += add[i] - sub[i];
+}
+
+struct MeanDivider {
+    quint32 half, mul, shift;
+};
+
+// Moves each channel towards (soften) or away from the window mean by weight / 1024. A
+// lane holds a window sum below 2^15, and (sum + half) * mul >> shift is its rounded mean,
+// exactly: mul = ceil(2^shift / area) with shift = 15 + ceil(log2(area)).
+VT_ROW_LOOP void SharpenRow(QRgb* row, int x0, int x1, const quint32* colRB, const quint32* colGA, MeanDivider div,
+                            int weight, bool soften)
+{
+    const int sign = soften ? -1 : 1;
+    for (int x = x0; x < x1; ++x) {
+        const QRgb p = row[x];
+        const int mr = int(((colRB[x] >> 16) + div.half) * div.mul >> div.shift);
+        const int mg = int(((colGA[x] & 0xffffu) + div.half) * div.mul >> div.shift);
+        const int mb = int(((colRB[x] & 0xffffu) + div.half) * div.mul >> div.shift);
+        const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+        const int nr = Clamp8(r + Rounded1024(sign * (r - mr) * weight));
+        const int ng = Clamp8(g + Rounded1024(sign * (g - mg) * weight));
+        const int nb = Clamp8(b + Rounded1024(sign * (b - mb) * weight));
+        row[x] = (p & 0xff000000u) | QRgb(nr) << 16 | QRgb(ng) << 8 | QRgb(nb);
+    }
+}
+
+// Sharpening or softening of a 32-bit picture in one pass down the rows: the window sums of
+// the rows around the current one are kept in a ring, the column sums slide, and each row is
+// changed in place once every row whose window needs it has been read.
+void SharpenColour(Picture& pic, int radius, int weight, bool soften)
+{
+    QImage& img = pic.Pixels();
+    const int w = img.width(), h = img.height();
+    const int n = 2 * radius + 1;
+    const int ringRows = n + 1;
+    const auto area = quint32(n * n);
+    quint32 shift = 15;
+    while ((1u << (shift - 15)) < area) ++shift;
+    const MeanDivider div{area / 2, quint32(((std::uint64_t(1) << shift) + area - 1) / area), shift};
+
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    auto line = [&](int y) { return reinterpret_cast<QRgb*>(bits + stride * y); };
+
+    // Spans to change, row by row from the top.
+    struct Span {
+        int y, x0, x1;
+    };
+    thread_local std::vector<Span> spans;
+    spans.clear();
+    pic.ForEachSpan([&](int y, int x0, int x1) { spans.push_back({y, x0, x1}); });
+    if (spans.empty()) return;
+    const int firstRow = spans.front().y, lastRow = spans.back().y + 1;
+
+    const std::size_t wl = std::size_t(w);
+    std::vector<quint32> padRB(wl + std::size_t(n)), padGA(wl + std::size_t(n));
+    std::vector<quint32> ring(2 * wl * std::size_t(ringRows));
+    std::vector<int> ringOf(std::size_t(ringRows), INT32_MIN);
+    // The window sums of source row y (edges repeated), read before the row is changed.
+    auto hRow = [&](int y) -> const quint32* {
+        y = std::clamp(y, 0, h - 1);
+        const std::size_t slot = std::size_t(y % ringRows);
+        quint32* t = ring.data() + 2 * wl * slot;
+        if (ringOf[slot] == y) return t;
+        ringOf[slot] = y;
+        PadLanes(line(y), w, radius, padRB.data(), padGA.data());
+        WindowSums(padRB.data(), w, n, t);
+        WindowSums(padGA.data(), w, n, t + wl);
+        return t;
+    };
+    std::vector<quint32> col(2 * wl, 0);
+    for (int k = -radius; k <= radius; ++k) {
+        const quint32* t = hRow(firstRow + k);
+        for (std::size_t i = 0; i < 2 * wl; ++i) col[i] += t[i];
+    }
+    std::size_t next = 0;
+    for (int y = firstRow; y < lastRow; ++y) {
+        for (; next < spans.size() && spans[next].y == y; ++next)
+            SharpenRow(line(y), spans[next].x0, spans[next].x1, col.data(), col.data() + wl, div, weight, soften);
+        if (y + 1 == lastRow) break;
+        const quint32* sub = hRow(y - radius);
+        const quint32* add = hRow(y + radius + 1);
+        SlideColumns(col.data(), add, sub, int(2 * wl));
+    }
+}
+
+}  // namespace
+
 void ChangeSharpness(Picture& pic, int v)
 {
     CheckPicture(pic);
@@ -84,32 +242,25 @@ void ChangeSharpness(Picture& pic, int v)
     if (v == 0) return;
     pic.MakeWorkable();
     const int radius = v < 0 ? 1 + (-v * 4) / 1000 : 1;
+    // Blur: move towards the window mean by |v| / 1000. Sharpen: away from it by v / 250.
+    // Weights in 1/1024 steps, rounded.
+    const int weight = int(vt::RoundHalfEven((v < 0 ? -v : v * 4) * 1024.0 / 1000.0));
+    const bool soften = v < 0;
+    if (!pic.IsGreyLevels()) {
+        SharpenColour(pic, radius, weight, soften);
+        return;
+    }
     // The blurred copy lives in a buffer kept between calls: slider previews call this
     // again and again on a picture of one size.
     thread_local QImage blurred;
     BoxBlurInto(pic.Image(), radius, radius, blurred);
-    // Blur: move towards the blurred picture by |v| / 1000. Sharpen: away from it by v / 250.
-    // Weights in 1/1024 steps, rounded.
-    const int weight = int(vt::RoundHalfEven((v < 0 ? -v : v * 4) * 1024.0 / 1000.0));
-    const bool soften = v < 0;
-    const int bytes = pic.IsGreyLevels() ? 1 : 4;
     QImage& img = pic.Pixels();
     pic.ForEachSpan([&](int y, int x0, int x1) {
         uchar* row = img.scanLine(y);
         const uchar* bl = blurred.constScanLine(y);
-        auto one = [&](int i) {
+        for (int i = x0; i < x1; ++i) {
             const int d = soften ? int(bl[i]) - row[i] : int(row[i]) - bl[i];
-            const int change = d * weight;
-            row[i] = uchar(std::clamp(row[i] + (change >= 0 ? (change + 512) >> 10 : -((-change + 512) >> 10)), 0, 255));
-        };
-        if (bytes == 1) {
-            for (int i = x0; i < x1; ++i) one(i);
-        } else {
-            for (int i = x0 * 4; i < x1 * 4; i += 4) {  // the alpha byte stays
-                one(i);
-                one(i + 1);
-                one(i + 2);
-            }
+            row[i] = uchar(Clamp8(row[i] + Rounded1024(d * weight)));
         }
     });
 }
@@ -124,18 +275,10 @@ void ChangeSaturation(Picture& pic, int v)
     // Distance from the luma scaled by (1000 + v) / 1000, in 1/1024 steps.
     const int k = int(vt::RoundHalfEven((1000 + v) * 1024.0 / 1000.0));
     QImage& img = pic.Pixels();
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     pic.ForEachSpan([&](int y, int x0, int x1) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = x0; x < x1; ++x) {
-            const QRgb p = row[x];
-            const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
-            const int l = Luma(r, g, b);
-            auto move = [&](int c) {
-                const int d = (c - l) * k;
-                return QRgb(std::clamp(l + (d >= 0 ? (d + 512) >> 10 : -((-d + 512) >> 10)), 0, 255));
-            };
-            row[x] = (p & 0xff000000u) | move(r) << 16 | move(g) << 8 | move(b);
-        }
+        SaturationRow(reinterpret_cast<QRgb*>(bits + stride * y) + x0, x1 - x0, k);
     });
 }
 

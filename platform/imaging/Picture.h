@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <optional>
+#include <utility>
 
 namespace imaging {
 
@@ -60,6 +61,9 @@ public:
     // without a region, the region's spans (cut to the picture) with one.
     template <typename F>
     void ForEachSpan(F&& f) const;
+    // The same for the rows first..last - 1 only.
+    template <typename F>
+    void ForEachSpanInRows(int first, int last, F&& f) const;
 
 private:
     QImage image_;
@@ -72,13 +76,21 @@ private:
 template <typename F>
 void Picture::ForEachSpan(F&& f) const
 {
-    const int w = Width(), h = Height();
+    ForEachSpanInRows(0, Height(), std::forward<F>(f));
+}
+
+template <typename F>
+void Picture::ForEachSpanInRows(int firstRow, int lastRow, F&& f) const
+{
+    const int w = Width();
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, Height());
     if (!region_) {
-        for (int y = 0; y < h; ++y) f(y, 0, w);
+        for (int y = firstRow; y < lastRow; ++y) f(y, 0, w);
         return;
     }
-    const int first = std::max(region_->FirstRow(), 0);
-    const int last = std::min(region_->FirstRow() + region_->RowCount(), h);
+    const int first = std::max(region_->FirstRow(), firstRow);
+    const int last = std::min(region_->FirstRow() + region_->RowCount(), lastRow);
     for (int y = first; y < last; ++y) {
         for (const auto& s : region_->Row(y)) {
             const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, w);

@@ -4,6 +4,14 @@
 #include <cstdint>
 #include <cstring>
 #include <array>
+#include <atomic>
+#include <thread>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+// The vector helpers below are internal and never cross a library boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 #include <vector>
 
 namespace imaging {
@@ -27,42 +35,167 @@ void ApplyChannelTable(Picture& pic, const ChannelTable& t)
     ApplyChannelTables(pic, t, t, t);
 }
 
+namespace {
+
+// One scan line of 32-bit pixels through three tables, each already shifted to its place
+// in the pixel; the alpha byte stays.
+void TableRow(QRgb* row, int n, const quint32* r, const quint32* g, const quint32* b)
+{
+    for (int x = 0; x < n; ++x) {
+        const QRgb p = row[x];
+        row[x] = (p & 0xff000000u) | r[(p >> 16) & 255] | g[(p >> 8) & 255] | b[p & 255];
+    }
+}
+
+void GreyTableRow(uchar* row, int n, const uchar* t)
+{
+    for (int x = 0; x < n; ++x) row[x] = t[row[x]];
+}
+
+#if defined(__x86_64__)
+// With byte permutes a whole 256-entry table lives in four vector registers: 64 levels
+// are looked up at once, two permutes for each half of the table and a blend on the top bit.
+#define VT_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+struct VbmiTable {
+    __m512i q[4];
+};
+
+VT_VBMI inline VbmiTable LoadVbmiTable(const uchar* t)
+{
+    return {{_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64), _mm512_loadu_si512(t + 128),
+             _mm512_loadu_si512(t + 192)}};
+}
+
+VT_VBMI inline __m512i Lookup(const VbmiTable& t, __m512i v, __mmask64 top)
+{
+    const __m512i lo = _mm512_permutex2var_epi8(t.q[0], v, t.q[1]);
+    const __m512i hi = _mm512_permutex2var_epi8(t.q[2], v, t.q[3]);
+    return _mm512_mask_blend_epi8(top, lo, hi);
+}
+
+// Pixels are bytes blue, green, red, alpha in memory: each byte takes its own channel's
+// table, the alpha bytes stay.
+VT_VBMI inline __m512i ThreeTables(const VbmiTable& r, const VbmiTable& g, const VbmiTable& b, __m512i v)
+{
+    constexpr __mmask64 kBlue = 0x1111111111111111ull, kGreen = kBlue << 1, kRed = kBlue << 2;
+    const __mmask64 top = _mm512_movepi8_mask(v);
+    const __m512i bv = Lookup(b, v, top), gv = Lookup(g, v, top), rv = Lookup(r, v, top);
+    v = _mm512_mask_blend_epi8(kBlue, v, bv);
+    v = _mm512_mask_blend_epi8(kGreen, v, gv);
+    return _mm512_mask_blend_epi8(kRed, v, rv);
+}
+
+VT_VBMI void TableRowVbmi(QRgb* row, int n, const uchar* red, const uchar* green, const uchar* blue)
+{
+    const VbmiTable r = LoadVbmiTable(red), g = LoadVbmiTable(green), b = LoadVbmiTable(blue);
+    auto work = [&](__m512i v) VT_VBMI { return ThreeTables(r, g, b, v); };
+    int x = 0;
+    for (; x + 16 <= n; x += 16) _mm512_storeu_si512(row + x, work(_mm512_loadu_si512(row + x)));
+    if (x < n) {
+        const __mmask16 m = __mmask16((1u << (n - x)) - 1);
+        _mm512_mask_storeu_epi32(row + x, m, work(_mm512_maskz_loadu_epi32(m, row + x)));
+    }
+}
+
+VT_VBMI void GreyTableRowVbmi(uchar* row, int n, const uchar* t)
+{
+    const VbmiTable tt = LoadVbmiTable(t);
+    int x = 0;
+    for (; x + 64 <= n; x += 64) {
+        const __m512i v = _mm512_loadu_si512(row + x);
+        _mm512_storeu_si512(row + x, Lookup(tt, v, _mm512_movepi8_mask(v)));
+    }
+    if (x < n) {
+        const __mmask64 m = (~0ull) >> (64 - (n - x));
+        const __m512i v = _mm512_maskz_loadu_epi8(m, row + x);
+        _mm512_mask_storeu_epi8(row + x, m, Lookup(tt, v, _mm512_movepi8_mask(v)));
+    }
+}
+
+bool HasVbmi()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+#else
+bool HasVbmi() { return false; }
+#endif
+
+std::atomic<bool> gVectorUnits{true};
+
+bool UseVbmi()
+{
+    return gVectorUnits.load(std::memory_order_relaxed) && HasVbmi();
+}
+
+}  // namespace
+
+void detail::AllowVectorUnits(bool allowed)
+{
+    gVectorUnits.store(allowed);
+}
+
+bool detail::VectorUnitsAllowed()
+{
+    return gVectorUnits.load(std::memory_order_relaxed);
+}
+
+void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f)
+{
+    // A band of a few megapixels at least: on a busy machine a new thread may wait for a
+    // core longer than a display-sized picture takes on one; memory bandwidth runs out long
+    // before the cores do.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = int(std::min<qint64>({qint64(cores), 4, qint64(rows), std::max<qint64>(1, pixels >> 22)}));
+    if (bands <= 1) {
+        if (rows > 0) f(0, rows);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(std::size_t(bands - 1));
+    auto band = [&](int i) { return int(qint64(rows) * i / bands); };
+    for (int i = 1; i < bands; ++i) helpers.emplace_back([&, i] { f(band(i), band(i + 1)); });
+    f(0, band(1));
+    for (auto& t : helpers) t.join();
+}
+
 void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTable& green, const ChannelTable& blue)
 {
     pic.MakeWorkable();
     QImage& img = pic.Pixels();
+    const qint64 pixels = qint64(img.width()) * img.height();
+    uchar* bits = img.bits();  // detaches once, before any thread starts
+    const qsizetype stride = img.bytesPerLine();
     if (pic.IsGreyLevels()) {
-        pic.ForEachSpan([&](int y, int x0, int x1) {
-            uchar* row = img.scanLine(y);
-            for (int x = x0; x < x1; ++x) row[x] = green[row[x]];
+        ForRowBands(img.height(), pixels, [&](int first, int last) {
+            const bool vbmi = UseVbmi();
+            pic.ForEachSpanInRows(first, last, [&](int y, int x0, int x1) {
+#if defined(__x86_64__)
+                if (vbmi) return GreyTableRowVbmi(bits + stride * y + x0, x1 - x0, green.data());
+#endif
+                GreyTableRow(bits + stride * y + x0, x1 - x0, green.data());
+            });
         });
         return;
     }
-    // Red through a table widened to its place in the pixel; green and blue together
-    // through one table of all 65536 pairs (built only for large pictures, where it pays).
-    std::array<QRgb, 256> r;
-    for (std::size_t i = 0; i < 256; ++i) r[i] = QRgb(red[i]) << 16;
-    const bool large = qint64(img.width()) * img.height() >= (qint64(1) << 20);
-    if (large) {
-        thread_local std::vector<quint16> gb(65536);
-        for (std::size_t g = 0; g < 256; ++g)
-            for (std::size_t b = 0; b < 256; ++b) gb[g << 8 | b] = quint16(green[g] << 8 | blue[b]);
-        const quint16* gbt = gb.data();
-        pic.ForEachSpan([&](int y, int x0, int x1) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = x0; x < x1; ++x) {
-                const QRgb p = row[x];
-                row[x] = (p & 0xff000000u) | r[(p >> 16) & 255] | gbt[p & 0xffff];
-            }
-        });
-        return;
+    std::array<quint32, 256> r, g, b;
+    for (std::size_t i = 0; i < 256; ++i) {
+        r[i] = quint32(red[i]) << 16;
+        g[i] = quint32(green[i]) << 8;
+        b[i] = blue[i];
     }
-    pic.ForEachSpan([&](int y, int x0, int x1) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = x0; x < x1; ++x) {
-            const QRgb p = row[x];
-            row[x] = (p & 0xff000000u) | r[(p >> 16) & 255] | QRgb(green[(p >> 8) & 255]) << 8 | blue[p & 255];
-        }
+    ForRowBands(img.height(), pixels, [&](int first, int last) {
+        const bool vbmi = UseVbmi();
+        pic.ForEachSpanInRows(first, last, [&](int y, int x0, int x1) {
+#if defined(__x86_64__)
+            if (vbmi)
+                return TableRowVbmi(reinterpret_cast<QRgb*>(bits + stride * y) + x0, x1 - x0, red.data(), green.data(),
+                                    blue.data());
+#endif
+            TableRow(reinterpret_cast<QRgb*>(bits + stride * y) + x0, x1 - x0, r.data(), g.data(), b.data());
+        });
     });
 }
 

@@ -430,7 +430,7 @@ TEST(Adjust, SmoothingMatchesAPlainWindowMean)
 
 TEST(Adjust, ChannelTablesOnSmallAndLargePictures)
 {
-    // Large pictures take a paired green-blue table; both paths must give the same result.
+    // Large pictures are worked in bands on several threads; the result must not change.
     ChannelTable red, green, blue;
     for (int i = 0; i < 256; ++i) {
         red[std::size_t(i)] = uchar(255 - i);
