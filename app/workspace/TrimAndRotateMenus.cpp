@@ -407,10 +407,10 @@ void TrimAndRotate::Form_Unload(bool& cancel) {
         }
     }
     Ignore([&] {
-        for (LeadControl* c : {LeadSource, LeadDispl, LeadTemp, LeadShape, LeadDst}) c->FreeBitmap();
-        LEADDlg1.picture = QImage();
+        for (imaging::LeadControl* c : {LeadSource, LeadDispl, LeadTemp, LeadShape, LeadDst}) c->FreeBitmap();
+        LEADDlg1.SetSavePicture(nullptr);
         LeadTwain->FreeBitmap();
-        PhLead.ForEach([](int, LeadControl* c) { c->FreeBitmap(); });
+        PhLead.ForEach([](int, imaging::LeadControl* c) { c->FreeBitmap(); });
     });
     Ignore([&] { EmptyTempFolder(); });
     SaveWorkspaceSettings();

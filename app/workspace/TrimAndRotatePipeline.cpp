@@ -23,14 +23,14 @@ using vt::workspace::Nearest;
 
 namespace {
 
-imaging::Picture PictureOf(const LeadControl* lead)
+const imaging::Picture& PictureOf(const imaging::LeadControl* lead)
 {
-    return imaging::Picture(lead->Picture());
+    return lead->Picture();
 }
 
-void SetPictureOf(LeadControl* lead, const imaging::Picture& picture)
+void SetPictureOf(imaging::LeadControl* lead, const imaging::Picture& picture)
 {
-    lead->SetPicture(picture.Image());
+    lead->SetBitmap(picture);
 }
 
 // The frame in pixels of the displayed picture (which fills the display exactly).
@@ -118,12 +118,12 @@ private:
 // Draws the aiming frame over the photo display at a frame position (twips).
 void DrawFrame(TrimAndRotate& w, const FrameRect& f)
 {
-    if (!w.FrameOverlay) return;
+    if (!w.AimFrame) return;
     if (const PhotoFormatRecord* format = SelectedFormat(w); format && format->Height > 0)
-        w.FrameOverlay->AimFactors(format->A / format->Height, format->B / format->Height, format->C / format->Height);
-    w.FrameOverlay->BorderColor(gAimingFrameColor.toDouble());
-    w.FrameOverlay->SetFrame(std::int32_t(f.Left), std::int32_t(f.Top), std::int32_t(f.Width), std::int32_t(f.Height));
-    w.FrameOverlay->Visible(w.SelRectExist);
+        w.AimFrame->AimFactors(format->A / format->Height, format->B / format->Height, format->C / format->Height);
+    w.AimFrame->BorderColor(gAimingFrameColor.toDouble());
+    w.AimFrame->SetFrame(std::int32_t(f.Left), std::int32_t(f.Top), std::int32_t(f.Width), std::int32_t(f.Height));
+    w.AimFrame->Visible(w.SelRectExist);
 }
 
 // Places the photo display centred in its area with the picture's proportions and returns
@@ -148,7 +148,7 @@ imaging::Picture FitToDisplayArea(TrimAndRotate& w, imaging::Picture pic)
 
 void TrimAndRotate::TransferUntrimmed()
 {
-    imaging::Picture tilted = PictureOf(LeadSource);
+    imaging::Picture tilted = LeadSource->Picture();
     if (RotateSlider->value() != 0) imaging::RotateBitmap(tilted, RotateSlider->value() * 100, 0, 0xFFFFFF);
     SetPictureOf(LeadTemp, FitToDisplayArea(*this, tilted));
     SelRectExist = true;
@@ -191,17 +191,14 @@ void TrimAndRotate::ConnectPipelineHandlers()
     connect(btnUndoFraming, &QPushButton::clicked, this, [this] { mnuUndoFraming_Click(); });
     LeadDispl->setMouseTracking(true);
     LeadDispl->installEventFilter(new DisplayMouse(this));
-    FrameOverlay = std::make_unique<vt::AimingFrame>();
-    FrameOverlay->CreateFrame(LeadDispl);
-    FrameOverlay->Visible(false);
 }
 
 // ---- Display and output pipelines ----
 
-void TrimAndRotate::ShowAdjustedCorrectedShapedImage(LeadControl* leadInput, LeadControl* leadOutput,
+void TrimAndRotate::ShowAdjustedCorrectedShapedImage(imaging::LeadControl* leadInput, imaging::LeadControl* leadOutput,
                                                      std::int16_t rotateAngle, std::int16_t frameType)
 {
-    if (!leadInput->HasBitmap()) return;
+    if (!(leadInput->Bitmap() != 0)) return;
     leadOutput->hide();
     vt::workspace::DisplayParams p;
     p.colourMode = gColorMode;
@@ -219,9 +216,9 @@ void TrimAndRotate::ShowAdjustedCorrectedShapedImage(LeadControl* leadInput, Lea
     leadOutput->show();
 }
 
-void TrimAndRotate::ApplyAllSettings2Image(LeadControl* srcLead, LeadControl* dstLead)
+void TrimAndRotate::ApplyAllSettings2Image(imaging::LeadControl* srcLead, imaging::LeadControl* dstLead)
 {
-    vt::workspace::RequireSomethingToRender(srcLead->HasBitmap(), PhQtySlider->value());
+    vt::workspace::RequireSomethingToRender((srcLead->Bitmap() != 0), PhQtySlider->value());
     vt::workspace::OutputParams p;
     p.colourMode = gColorMode;
     p.frameShape = gShapeType;
@@ -240,7 +237,7 @@ void TrimAndRotate::AdjustNameList_Click()
         vt::correction::MakeChosenProfileCurrent(AdjustNameList->currentText());
         if (!FormatChanging) ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, NotFramed ? 0 : gShapeType);
     });
-    if (LeadDispl->HasBitmap()) LeadDispl->show();
+    if ((LeadDispl->Bitmap() != 0)) LeadDispl->show();
 }
 
 void TrimAndRotate::AdjustNameList_LostFocus()
@@ -321,8 +318,8 @@ void TrimAndRotate::LeadDispl_MouseUp(int button, int, double, double)
     FrameTop = DrawnFrame.Top;
     FrameWidth = DrawnFrame.Width;
     FrameHeight = DrawnFrame.Height;
-    if (ShadeOutside && LeadDisplTemp->HasBitmap()) {
-        imaging::Picture shaded = PictureOf(LeadDisplTemp);
+    if (ShadeOutside && (LeadDisplTemp->Bitmap() != 0)) {
+        imaging::Picture shaded = LeadDisplTemp->Picture();
         vt::workspace::ShadeOutsideFrame(shaded, FramePixels(*this));
         SetPictureOf(LeadDispl, shaded);
     }
@@ -338,14 +335,13 @@ void TrimAndRotate::LeadDispl_dblClick()
             ui::SetMousePointer(ui::Pointer::Hourglass);
             LeadDispl->hide();
             const vt::workspace::TrimmedPhoto trimmed = vt::workspace::TrimToFrame(
-                PictureOf(LeadSource), RotateSlider->value(), FramePixels(*this), LeadDispl->Picture().width());
+                PictureOf(LeadSource), RotateSlider->value(), FramePixels(*this), LeadDispl->Picture().Width());
             TrimScale = trimmed.trimScale;
             // The work copy becomes the trimmed picture fitted to the display area.
             const imaging::Picture work = FitToDisplayArea(*this, trimmed.picture);
             SetPictureOf(LeadTemp, work);
-            AimFrame->Visible = false;
+            AimFrame->Visible(false);
             SelRectExist = false;
-            if (FrameOverlay) FrameOverlay->Visible(false);
             DragMovesFrame = false;
             NotFramed = false;
             ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, gShapeType);

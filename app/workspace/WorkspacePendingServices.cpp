@@ -14,21 +14,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QPainter>
-
-LeadControl::LeadControl(QWidget* parent, const QString& name) : QWidget(parent) { setObjectName(name); }
-
-void LeadControl::SetPicture(const QImage& picture) {
-    picture_ = picture;
-    update();
-}
-
-void LeadControl::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), backColor);
-    if (!picture_.isNull()) p.drawImage(rect(), picture_);
-}
 
 PrinterDirectory& Printers() {
     static PrinterDirectory printers;
@@ -66,13 +51,9 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t&, bool rota
         }
         if (!path.isEmpty()) {
             if (!QFileInfo(path).isFile()) vt::RaiseError(20010, "Файл не найден");
-            QImageReader reader(path);
-            reader.setAutoTransform(false);
-            const QImage picture = reader.read();
-            if (picture.isNull()) vt::RaiseError(20604, "Ошибка загрузки изображения.");
-            LeadSource->SetPicture(picture);
+            LeadSource->LoadImageFile(path, 0, 0, 1);
         }
-        if (!LeadSource->HasBitmap()) {
+        if (LeadSource->Bitmap() == 0) {
             LeadDispl->hide();
             NotFramed = false;
             EnableImageTools();

@@ -100,7 +100,7 @@ TEST_F(WorkspaceTest, PhotoToolsAreOffBeforeAPhotoAndOnAfterIt) {
     FileFromCommandLine = true;
     QTest::mouseClick(w.ShootBtn, Qt::LeftButton);
     EXPECT_FALSE(FileFromCommandLine);
-    ASSERT_TRUE(w.LeadSource->HasBitmap());
+    ASSERT_TRUE(w.LeadSource->Bitmap() != 0);
     EXPECT_TRUE(w.NotFramed);
     for (const Tool& t : menuTools) EXPECT_EQ(ActionOf(w.MenuBar(), t.name)->isEnabled(), t.withPhoto) << t.name;
     for (const Tool& t : buttons) EXPECT_EQ(Find(t.name)->isEnabled(), t.withPhoto) << t.name;
