@@ -14,6 +14,7 @@
 #include "workspace/WorkspaceControls.h"
 
 #include "imaging/LeadControl.h"
+#include "imaging/Fitting.h"
 #include "imaging/LeadDialog.h"
 
 #include <QCheckBox>
@@ -162,8 +163,27 @@ public:
     void LeadDispl_dblClick();
     void btnCut_Click();
     void ConnectPipelineHandlers();
-    // Shows the untrimmed source, tilted as the slider stands, under the aiming frame.
-    void TransferUntrimmed();
+
+    // ---- Photo loading, transfer to the display and frame placement ----
+    bool SourceIsGrey = false;          // the loaded photo is greyscale
+    bool TiltResetting = false;         // GetPhoto puts the tilt back to 0: the slider only shows the value
+    float PixelAspect = 1;              // horizontal / vertical resolution of the displayed photo
+    // Shows LeadSource tilted by RotateSlider, fitted to the display area, with the aiming frame
+    // of the chosen format and the tools of an untrimmed photo. Failures raise 20556.
+    void Image_Transfer();
+    // Places the aiming frame over the untrimmed photo from the chosen format (or keeps the last
+    // frame when it still fits) and shows the frame of the chosen type.
+    void PlaceAimingFrame();
+    void RotateSlider_Change();
+    void ConnectPhotoHandlers();
+    // The no-photo state: display hidden, work pictures freed, photo tools off, preview rebuilt.
+    void ShowNoPhoto();
+    // LeadDispl and LeadTemp: the source fitted to the display's size and tilted by the slider.
+    void ShowTiltedSource();
+    // Where the display is fitted (twips, in the display frame).
+    imaging::FitArea DisplayArea() const;
+    // Forgets the single-print sheet count and the sheet shown (the workspace is emptied).
+    void ResetSinglePrintSheets();
 
     // Shows button picture n of imgList on a button (the button's "Picture" property is n).
     void ShowPicture(QPushButton* button, int n);

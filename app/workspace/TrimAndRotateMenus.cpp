@@ -174,6 +174,7 @@ void TrimAndRotate::CreateMenus() {
 
 void TrimAndRotate::ConnectHandlers() {
     ConnectPipelineHandlers();
+    ConnectPhotoHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };

@@ -105,7 +105,7 @@ TEST_F(WindowPipelineTest, TrimAtATiltCutsTheTurnedSource)
 {
     TrimAndRotate& w = LoadWithPhoto();
     w.RotateSlider->setValue(10);
-    w.TransferUntrimmed();
+    w.Image_Transfer();
     // The red square's centre turned clockwise by 10 degrees about the photo's centre.
     const double a = 10 * M_PI / 180, mx = 450 - 300, my = 100 - 200;
     const double cx = 300 + mx * std::cos(a) - my * std::sin(a), cy = 200 + mx * std::sin(a) + my * std::cos(a);
@@ -154,8 +154,8 @@ TEST_F(WindowPipelineTest, DraggingResizesWithTheEyeLineHeldAndMovesTheFrame)
     f.B = 20;
     f.C = 10;
     ComputeDerivedFields(f);
-    ASSERT_GE(ws::Height(w.LeadDispl), 3874);
-    ASSERT_GE(ws::Width(w.LeadDispl), 3500);
+    ASSERT_GE(w.LeadDispl->Height(), 3874);
+    ASSERT_GE(w.LeadDispl->Width(), 3500);
     w.FrameLeft = 1000;
     w.FrameTop = 500;
     w.FrameWidth = 2400;

@@ -181,9 +181,11 @@ TEST_F(WorkspaceTest, ShortcutsRunTheirItemsButCtrlCCopiesInATextBox) {
     EXPECT_TRUE(FileFromCommandLine);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("7"));
 
-    // Elsewhere Ctrl+C runs the camera item.
+    // Elsewhere Ctrl+C runs the camera item (no camera here: its start-up reports the failure).
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("фотокамер"));
     QTest::keyClick(w.btnCut, Qt::Key_C, Qt::ControlModifier);
     EXPECT_FALSE(FileFromCommandLine);
+    EXPECT_EQ(prompts->Pending(), 0u);
 }
 
 TEST_F(WorkspaceTest, StepFrameClicksActOnTheirButtons) {
