@@ -221,6 +221,21 @@ TEST_F(PhotoTest, NothingInTheSourceIsALoadFailureToTheNoPhotoState)
     ExpectNoPhoto(w);
 }
 
+TEST_F(PhotoTest, FailureAfterThePreviousPhotoWasGivenUpLeavesNoPhoto)
+{
+    TrimAndRotate& w = Load();
+    LoadFile(w, Write(QStringLiteral("first.png"), ColourPhoto(300, 200)));
+    w.btnCut->click();
+    // No format to place a frame for: the transfer fails once the new photo is taken in.
+    gPhotoFormats.clear();
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20556"));
+    LoadFile(w, Write(QStringLiteral("second.png"), ColourPhoto(200, 300)));
+    EXPECT_EQ(prompts->Pending(), 0u);
+    ExpectNoPhoto(w);
+    EXPECT_FALSE(w.btnUndoFraming->isEnabled());
+    EXPECT_FALSE(w.LeadDispl->FrameVisible());
+}
+
 // ---- Grey photos and colour mode ----
 
 struct GreyCase {
