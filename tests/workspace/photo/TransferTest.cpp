@@ -183,6 +183,19 @@ TEST_F(PhotoTest, TransferWithoutAPhotoChangesNothing)
     EXPECT_TRUE(w.LeadDispl->isHidden());
 }
 
+TEST_F(PhotoTest, NewPhotoIsShadedOutsideItsFrameWhenShadingIsOn)
+{
+    TrimAndRotate& w = Load();
+    ASSERT_TRUE(w.ShadeOutside);
+    LoadFile(w, Write(QStringLiteral("photo.png"), ColourPhoto(300, 400)));
+    const QImage& shown = w.LeadDispl->Picture().Image();
+    const QImage& plain = w.LeadDisplTemp->Picture().Image();
+    const int outside = int(w.FrameTop / ui::TwipsPerPixelY()) / 2;
+    const QPoint centre(shown.width() / 2, shown.height() / 2);
+    EXPECT_LT(qRed(shown.pixel(centre.x(), outside)), qRed(plain.pixel(centre.x(), outside)));
+    EXPECT_EQ(shown.pixel(centre), plain.pixel(centre));
+}
+
 // ---- Tilt ----
 
 TEST_F(PhotoTest, TiltTurnsTheDisplayUnderAFrameThatStays)
