@@ -11,7 +11,6 @@ extern QString gAppPath;          // program folder, without a trailing separato
 extern frmMain* gFrmMain;         // the main window, owner of the program's modal windows
 extern std::int32_t gOSBuild;     // the operating system's build number
 extern bool FileFromCommandLine;  // a photo was named on the command line and is still the one loaded
-inline QString gPhotoFileTitle;   // name of the photo chosen in the open dialog, without its extension
 
 // The program's version as shown by the splash and about windows.
 inline constexpr int kVersionMajor = 2;

@@ -111,13 +111,24 @@ vt::ErrorInfo& Current()
 
 }  // namespace
 
+long SignedErrorNumber(long number)
+{
+    constexpr long long kLowestUnsigned = 0x80000000LL;
+    constexpr long long kHighestUnsigned = 0xFFFFFFFFLL;
+    const long long n = number;
+    if (n >= kLowestUnsigned && n <= kHighestUnsigned)
+        return static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(n)));
+    return number;
+}
+
 QString CatalogueText(long number)
 {
-    return Table().value(number);
+    return Table().value(SignedErrorNumber(number));
 }
 
 QString ErrorMessageText(long number, const QString& description)
 {
+    number = SignedErrorNumber(number);
     QString text = CatalogueText(number);
     if (text.isEmpty()) text = description;
     if (text.isEmpty()) text = QStringLiteral("Неизвестная ошибка");

@@ -40,6 +40,11 @@ inline constexpr long CameraNoLink = static_cast<long>(static_cast<std::int32_t>
 inline constexpr long CameraNoLink2 = static_cast<long>(static_cast<std::int32_t>(0x8004001F));
 }  // namespace errnum
 
+// Automation errors of the camera control arrive as unsigned 32-bit codes (0x8004000D =
+// 2147745805); the catalogue knows and shows them as the signed 32-bit numbers they are
+// (-2147221491). Every other number is returned unchanged.
+long SignedErrorNumber(long number);
+
 // The catalogue's text for a number (lines joined by '\r'); empty when it has none.
 QString CatalogueText(long number);
 // The whole message shown for a number: "Ошибка № <n>", CR, then the catalogue text, else

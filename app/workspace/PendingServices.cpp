@@ -1,6 +1,9 @@
 #include "workspace/PendingServices.h"
 
+#include "print/PrinterModeStore.h"
+#include "registry/Registry.h"
 #include "settings/Settings.h"
+#include "sources/ForKorvell.h"
 #include "ui/Events.h"
 #include "ui/Windows.h"
 #include "workspace/AppGlobals.h"
@@ -13,9 +16,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void SetSupportedCameras() {}
+// The machine-wide registry hive lies in the program folder, which start-up has just
+// taken (the camera library reads the list from there).
+void SetSupportedCameras()
+{
+    if (!gAppPath.isEmpty()) vt::reg::SetMachineFolder(gAppPath.toStdString());
+    sources::SetSupportedCameras();
+}
 
-void LoadPrinterSettings() {}
+void LoadPrinterSettings()
+{
+    vt::print::LoadPrinterSettings(vt::print::PrinterDevMode, std::filesystem::path(gAppPath.toStdString()));
+}
 
 void PrintAnualReport(QWidget*) {}
 

@@ -499,37 +499,11 @@ void TrimAndRotate::Form_Load() {
     });
 
     // Printer check.
-    Step([&] {
-        if (gPrintToFile) {
-            ShowPicture(PrintBtn, 7);
-            return;
-        }
-        PrinterDirectory& printers = Printers();
-        if (printers.Count() <= 0) {
-            gPrinterAvailable = false;
-            gPrintToFile = true;
-            ShowPicture(PrintBtn, 7);
-            return;
-        }
-        ShowPicture(PrintBtn, 6);
-        const QString name = StoredPrinterName();
-        if (name.isEmpty() || name == printers.CurrentName()) return;
-        for (int i = 0; i < printers.Count(); ++i) {
-            if (printers.deviceNames[std::size_t(i)] == name) {
-                printers.current = i;
-                return;
-            }
-        }
-        ui::MsgBox(QStringLiteral("Принтер ") + name +
-                       QStringLiteral(", ранее выбранный Вами для печати фотографий, в системе не обнаружен.") +
-                       QLatin1Char('\r') +
-                       QStringLiteral("Установите драйвер этого принтера, или выберите другой принтер."),
-                   ui::MsgButtons::OK, ui::MsgIcon::Exclamation);
-    });
+    Step([&] { CheckStoredPrinter(); });
 
     Step([&] { gPrinterAvailable = GetPageParameters(); });
 
-    Step([&] { SingleSheets.assign(1, SheetPlanStandIn{{0}}); });
+    Step([&] { Layout.SingleSheets = vt::print::EmptySheetList(); });
 
     // Batch state from the batch register.
     Step([&] {
@@ -540,7 +514,7 @@ void TrimAndRotate::Form_Load() {
             SuppressPreview = false;
             btnShowAccum->setEnabled(true);
         } else {
-            BatchSheets.assign(1, SheetPlanStandIn{{0}});
+            Layout.BatchSheets = vt::print::EmptySheetList();
         }
     });
 

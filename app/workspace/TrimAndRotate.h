@@ -16,6 +16,9 @@
 #include "imaging/LeadControl.h"
 #include "imaging/Fitting.h"
 #include "imaging/LeadDialog.h"
+// Sheet layout and printing (app/print).
+#include "print/PrintGlobals.h"
+#include "print/SheetLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,8 +65,6 @@ public:
     bool BlockPrinted = false;
     bool BlockSentToBatch = false;
     bool BatchMode = false;
-    std::vector<SheetPlanStandIn> SingleSheets;
-    std::vector<SheetPlanStandIn> BatchSheets;
 
     // Runs once before the window is first shown: dialogs, frame, imaging controls, settings,
     // printer check, batch state, lists, layout and the first paper preview. Every failing step
@@ -306,6 +307,22 @@ public:
     QAction* mnuUndoFraming = nullptr;
     QMenu* mnuHelp = nullptr;
     QAction *mnuHelpContents = nullptr, *mnuHelpBar0 = nullptr, *mnuAbout = nullptr;
+
+    // ==== Sheet layout and printing (app/print/TrimAndRotatePrint.cpp) ====
+    // Both modes' sheet lists (SingleSheets, BatchSheets), their sheet counts, last shown
+    // sheets and the layout cursor.
+    vt::print::LayoutState Layout;
+    // The current photo with every setting applied, as printing puts it on paper.
+    std::function<QImage()> OutputPicture;
+    // Start-up: the stored printer mode's printer made current when installed.
+    void CheckStoredPrinter();
+    // Draws sheet `pageNo` of the active mode's layout at `zoomFct` per cent.
+    void DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool dontUnloadLead);
+    // One print run on the current printer and its booking in the print counter.
+    void PrintSheets();
+    void BookPrint();
+    vt::print::SheetList& ActiveSheets() { return BatchMode ? Layout.BatchSheets : Layout.SingleSheets; }
+    // ==== end of sheet layout and printing ====
 
 protected:
     void closeEvent(QCloseEvent* e) override;

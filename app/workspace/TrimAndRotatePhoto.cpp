@@ -243,6 +243,12 @@ void TrimAndRotate::ShowNoPhoto()
     ShowPrintPreview(false);
 }
 
+void TrimAndRotate::ResetSinglePrintSheets()
+{
+    Layout.SingleSheetCount = 0;
+    Layout.SingleCurrentSheet = 0;
+}
+
 // ---- Transfer to the display ----
 
 imaging::FitArea TrimAndRotate::DisplayArea() const

@@ -15,16 +15,6 @@
 #include <QApplication>
 #include <QFileInfo>
 
-PrinterDirectory& Printers() {
-    static PrinterDirectory printers;
-    return printers;
-}
-
-QString& StoredPrinterName() {
-    static QString name;
-    return name;
-}
-
 // ---- Camera window ----
 
 CameraWindowCalls& frmCamera() {
@@ -42,16 +32,6 @@ CameraWindowCalls& frmCamera() {
 
 // ---- Sheet layout and printing ----
 
-bool TrimAndRotate::GetPageParameters() { return gPrintToFile || Printers().Count() > 0; }
-
-void TrimAndRotate::ShowPrintPreview(bool) {
-    SuppressPreview = false;
-    const int sheets = 1;
-    CurrentSheet = 1;
-    lblPageNo->setText(QStringLiteral("Лист %1 из %2").arg(CurrentSheet).arg(sheets));
-    PrintBtn->setEnabled(NotFramed || BatchMode);
-}
-
 void TrimAndRotate::PhSizeCmb_Click() {
     FormatIndex = std::int16_t(PhSizeCmb->currentIndex());
     // The frame of the new format over the untrimmed photo.
@@ -60,8 +40,6 @@ void TrimAndRotate::PhSizeCmb_Click() {
         ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
     }
 }
-
-void TrimAndRotate::ResetSinglePrintSheets() {}
 
 void TrimAndRotate::cmbZoomPrv_Click() {
     const QString text = cmbZoomPrv->currentText();
@@ -83,15 +61,10 @@ void TrimAndRotate::chkAllowPhRotate_Click() {
     if (!SuppressPreview) ShowPrintPreview(false);
 }
 
-void TrimAndRotate::PrintBtn_Click() {}
 void TrimAndRotate::LinkBatchViewer() {}
 void TrimAndRotate::mnuFilePrinterSetup_Click() {}
-void TrimAndRotate::mnuFilePrint_Click() {
-    if (PrintBtn->isEnabled()) PrintBtn_Click();
-}
 void TrimAndRotate::MakeDetailCounterReport() {}
 void TrimAndRotate::ShowCounterReport() {}
-void TrimAndRotate::ShowCounterReset() {}
 void TrimAndRotate::mnuOptionsPhotoSizes_Click() {}
 
 // ---- Photo workspace procedures of other windows and Parts ----

@@ -32,20 +32,3 @@ struct CommonDialogControl {
     long colorChooserFlags = 0;
     bool cancelRaisesError = false;
 };
-
-// The printers known to the program and the current one.
-struct PrinterDirectory {
-    std::vector<QString> deviceNames;
-    int current = -1;  // index into deviceNames, -1 none
-    int Count() const { return int(deviceNames.size()); }
-    QString CurrentName() const { return current >= 0 && current < Count() ? deviceNames[current] : QString(); }
-};
-PrinterDirectory& Printers();
-
-// The printer name stored in the printer mode record, empty when none.
-QString& StoredPrinterName();
-
-// One sheet of a layout with its list of blocks.
-struct SheetPlanStandIn {
-    std::vector<int> blocks;
-};

@@ -286,17 +286,20 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
         if (SANE_Status st = ApplySettings(device.Handle(), settings); st != SANE_STATUS_GOOD) return Failure(st);
     }
 
+    // The resolution of the scan is read before it starts: many devices answer no option
+    // while they are scanning.
+    double dpiX = ReadNumber(device.Handle(), SANE_NAME_SCAN_X_RESOLUTION);
+    double dpiY = ReadNumber(device.Handle(), SANE_NAME_SCAN_Y_RESOLUTION);
+    const double dpi = ReadNumber(device.Handle(), SANE_NAME_SCAN_RESOLUTION);
+    if (dpiX <= 0) dpiX = dpi;
+    if (dpiY <= 0) dpiY = dpi;
+
     std::vector<ScanFrame> frames;
     if (SANE_Status st = ReadFrames(device, frames); st != SANE_STATUS_GOOD) return Failure(st);
 
     ScanResult result;
     result.picture = PictureFromFrames(frames);
     if (!result.picture.isNull()) {
-        double dpiX = ReadNumber(device.Handle(), SANE_NAME_SCAN_X_RESOLUTION);
-        double dpiY = ReadNumber(device.Handle(), SANE_NAME_SCAN_Y_RESOLUTION);
-        const double dpi = ReadNumber(device.Handle(), SANE_NAME_SCAN_RESOLUTION);
-        if (dpiX <= 0) dpiX = dpi;
-        if (dpiY <= 0) dpiY = dpi;
         result.resolutionX = dpiX;
         result.resolutionY = dpiY;
         if (dpiX > 0) result.picture.setDotsPerMeterX(int(std::nearbyint(dpiX / 0.0254)));

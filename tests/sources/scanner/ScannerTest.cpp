@@ -1,6 +1,8 @@
-// Scanner acquisition through SANE's `test` backend: a virtual device configured by a
-// test.conf in a private SANE configuration folder.
+// Scanner acquisition through the SANE library with its `pnm` backend: a virtual device
+// that scans a picture file the test writes. The backend has no reader thread, so nothing
+// in these tests depends on thread cancellation inside a backend.
 
+#include "imaging/scan/SaneApi.h"
 #include "imaging/scan/ScanRaster.h"
 #include "imaging/scan/ScanSettingsDialog.h"
 #include "imaging/scan/Scanner.h"
@@ -14,8 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using imaging::AcquirePicture;
 using imaging::ScanFrame;
@@ -26,14 +32,147 @@ using imaging::ScanSettings;
 
 namespace {
 
-// 50 dpi over 80 x 100 mm: 157 x 196 pixels.
-constexpr int kWidth50 = 157;
-constexpr int kHeight50 = 196;
+// ---- Test pictures and their files --------------------------------------------------
+
+// A colour picture with a different colour in every pixel.
+QImage ColourPicture()
+{
+    QImage img(21, 13, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 12, y * 19, 255 - x * 5 - y * 7));
+    return img;
+}
+
+QImage GreyPicture()
+{
+    QImage img(19, 11, QImage::Format_Grayscale8);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.scanLine(y)[x] = uchar(x * 13 + y * 3);
+    return img;
+}
+
+// Line art 13 pixels wide, so that its lines end inside a byte.
+QImage LineArtPicture()
+{
+    QImage img(13, 7, QImage::Format_Mono);
+    img.setColor(0, qRgb(255, 255, 255));
+    img.setColor(1, qRgb(0, 0, 0));
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, (x + 2 * y) % 3 == 0 ? 1 : 0);
+    return img;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& header, const std::vector<unsigned char>& body)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << header;
+    out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
+}
+
+std::string Header(const char* magic, const QImage& img, int maxValue)
+{
+    std::string h = std::string(magic) + "\n" + std::to_string(img.width()) + " " + std::to_string(img.height()) + "\n";
+    if (maxValue > 0) h += std::to_string(maxValue) + "\n";
+    return h;
+}
+
+void WritePpm(const std::filesystem::path& path, const QImage& img)
+{
+    std::vector<unsigned char> body;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            for (int v : {qRed(c), qGreen(c), qBlue(c)}) body.push_back(uchar(v));
+        }
+    WriteFile(path, Header("P6", img, 255), body);
+}
+
+void WritePgm(const std::filesystem::path& path, const QImage& img)
+{
+    std::vector<unsigned char> body;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) body.push_back(uchar(qGray(img.pixel(x, y))));
+    WriteFile(path, Header("P5", img, 255), body);
+}
+
+// P4: a set bit is black, lines padded to whole bytes.
+void WritePbm(const std::filesystem::path& path, const QImage& img)
+{
+    std::vector<unsigned char> body;
+    for (int y = 0; y < img.height(); ++y) {
+        std::vector<unsigned char> line(std::size_t((img.width() + 7) / 8), 0);
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) line[std::size_t(x / 8)] |= uchar(0x80 >> (x % 8));
+        body.insert(body.end(), line.begin(), line.end());
+    }
+    WriteFile(path, Header("P4", img, 0), body);
+}
+
+// ---- The virtual device --------------------------------------------------------------
+
+// What the pnm device is told at every opening: the file it scans and its test switches
+// (booleans by option name, e.g. "three-pass", "status-jammed").
+struct DeviceSetup {
+    std::string file;
+    std::vector<std::pair<std::string, bool>> switches;
+};
+DeviceSetup g_setup;
+
+SANE_Int OptionIndex(SANE_Handle h, const std::string& name, const SANE_Option_Descriptor** out)
+{
+    for (SANE_Int i = 1;; ++i) {
+        const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
+        if (!d) return 0;
+        if (d->name && name == d->name) {
+            *out = d;
+            return i;
+        }
+    }
+}
+
+void SetOption(SANE_Handle h, const std::string& name, void* value)
+{
+    const SANE_Option_Descriptor* d = nullptr;
+    const SANE_Int i = OptionIndex(h, name, &d);
+    ASSERT_NE(i, 0) << name;
+    EXPECT_EQ(sane_control_option(h, i, SANE_ACTION_SET_VALUE, value, nullptr), SANE_STATUS_GOOD) << name;
+}
+
+void Prepare(SANE_Handle h)
+{
+    const SANE_Option_Descriptor* d = nullptr;
+    ASSERT_NE(OptionIndex(h, "filename", &d), 0);
+    std::vector<char> file(std::size_t(d->size), '\0');
+    ASSERT_LT(g_setup.file.size(), file.size());
+    std::memcpy(file.data(), g_setup.file.data(), g_setup.file.size());
+    SetOption(h, "filename", file.data());
+    // The backend keeps its switches from one opening to the next: set every one used.
+    for (const char* name : {"three-pass", "hand-scanner", "grayify", "status-jammed", "status-nodocs",
+                             "status-coveropen", "status-ioerror"}) {
+        SANE_Bool on = SANE_FALSE;
+        for (const auto& [n, v] : g_setup.switches)
+            if (n == name) on = v ? SANE_TRUE : SANE_FALSE;
+        SetOption(h, name, &on);
+    }
+}
+
+// The SANE library itself; only the opening of a device is followed by the test's setup,
+// as an operator would prepare a real scanner.
+imaging::SaneApi PreparingLibraryApi()
+{
+    imaging::SaneApi api = imaging::LibrarySaneApi();
+    api.open = [](SANE_String_Const name, SANE_Handle* h) {
+        const SANE_Status st = sane_open(name, h);
+        if (st == SANE_STATUS_GOOD) Prepare(*h);
+        return st;
+    };
+    return api;
+}
 
 class VirtualScanner : public ::testing::Test {
 protected:
     // SANE looks its configuration folder up once per process: one folder serves every
-    // test, and each test rewrites the files in it.
+    // test; the library reads the files in it at each start.
     static const std::filesystem::path& ConfigDir()
     {
         static const std::filesystem::path dir = [] {
@@ -46,18 +185,21 @@ protected:
     void SetUp() override
     {
         dir_ = ConfigDir();
-        std::ofstream(dir_ / "dll.conf") << "test\n";
-        Configure({});
+        std::ofstream(dir_ / "dll.conf") << "pnm\n";
+        picture_ = ColourPicture();
+        g_setup = {};
+        g_setup.file = (vt::test::MakeTempDir("scan") / "page.ppm").string();
+        WritePpm(g_setup.file, picture_);
+        previous_ = imaging::InstallSaneApi(PreparingLibraryApi());
     }
-    void TearDown() override { Scanner::InstallDialog({}); }
-    // Writes the virtual device's settings; SANE reads them at its next start.
-    void Configure(const std::string& extra)
+    void TearDown() override
     {
-        std::ofstream(dir_ / "test.conf") << "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\n"
-                                              "test-picture \"Solid black\"\nbr_x 80.0\nbr_y 100.0\n"
-                                          << extra;
+        imaging::InstallSaneApi(previous_);
+        Scanner::InstallDialog({});
     }
     std::filesystem::path dir_;
+    QImage picture_;  // what the device scans unless a test writes another file
+    imaging::SaneApi previous_{};
 };
 
 long NumberRaised(const std::function<void()>& f)
@@ -70,22 +212,24 @@ long NumberRaised(const std::function<void()>& f)
     return 0;
 }
 
+QImage AsRgb(const QImage& img)
+{
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
 TEST_F(VirtualScanner, ListsTheDevicesByTheirSaneNames)
 {
     const auto sources = Scanner::Sources();
     ASSERT_EQ(sources.size(), 2u);
-    EXPECT_EQ(sources[0].name, "test:0");
-    EXPECT_EQ(sources[1].name, "test:1");
+    EXPECT_EQ(sources[0].name, "pnm:0");
+    EXPECT_EQ(sources[1].name, "pnm:1");
     EXPECT_EQ(sources[1].vendor, "Noname");
-    EXPECT_TRUE(sources[1].Label().endsWith("(test:1)"));
+    EXPECT_TRUE(sources[1].Label().endsWith("(pnm:1)"));
 
-    ASSERT_TRUE(Scanner::FindSource("test:1").has_value());
-    EXPECT_EQ(Scanner::FindSource("test:1")->name, "test:1");
-    EXPECT_FALSE(Scanner::FindSource("test:7").has_value());
+    ASSERT_TRUE(Scanner::FindSource("pnm:1").has_value());
+    EXPECT_EQ(Scanner::FindSource("pnm:1")->name, "pnm:1");
+    EXPECT_FALSE(Scanner::FindSource("pnm:7").has_value());
     EXPECT_FALSE(Scanner::FindSource("").has_value());
-
-    Configure("number_of_devices 1\n");
-    EXPECT_EQ(Scanner::Sources().size(), 1u);
 }
 
 TEST_F(VirtualScanner, NoBackendMeansNoSourcesAndAFailedAcquisition)
@@ -97,11 +241,9 @@ TEST_F(VirtualScanner, NoBackendMeansNoSourcesAndAFailedAcquisition)
 
 struct AcquireCase {
     const char* label;
-    const char* config;
+    std::function<QImage(const std::filesystem::path&)> write;  // writes the file, returns its picture
+    std::vector<std::pair<std::string, bool>> switches;
     QImage::Format format;
-    int width;
-    int height;
-    QRgb pixel;  // of the top-left corner
 };
 
 class AcquireTable : public VirtualScanner, public ::testing::WithParamInterface<AcquireCase> {};
@@ -109,93 +251,83 @@ class AcquireTable : public VirtualScanner, public ::testing::WithParamInterface
 TEST_P(AcquireTable, DeliversThePictureOfTheDevice)
 {
     const AcquireCase& c = GetParam();
-    Configure(c.config);
-    const QImage img = AcquirePicture("test:1", false).Image();
+    const QImage expected = c.write(g_setup.file);
+    g_setup.switches = c.switches;
+    const QImage img = AcquirePicture("pnm:1", false).Image();
     EXPECT_EQ(img.format(), c.format);
-    EXPECT_EQ(img.width(), c.width);
-    EXPECT_EQ(img.height(), c.height);
-    EXPECT_EQ(img.pixel(0, 0), c.pixel);
-    EXPECT_EQ(img.pixel(img.width() - 1, img.height() - 1), c.pixel);
+    ASSERT_EQ(img.size(), expected.size());
+    EXPECT_EQ(AsRgb(img), AsRgb(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, AcquireTable,
+    Layouts, AcquireTable,
     ::testing::Values(
-        AcquireCase{"GreyBlack", "", QImage::Format_Grayscale8, kWidth50, kHeight50, qRgb(0, 0, 0)},
-        AcquireCase{"GreyWhite", "test-picture \"Solid white\"\n", QImage::Format_Grayscale8, kWidth50, kHeight50, qRgb(255, 255, 255)},
-        AcquireCase{"Grey16White", "depth 16\ntest-picture \"Solid white\"\n", QImage::Format_Grayscale8, kWidth50, kHeight50, qRgb(255, 255, 255)},
-        AcquireCase{"LineArtBlack", "depth 1\n", QImage::Format_Mono, kWidth50, kHeight50, qRgb(0, 0, 0)},
-        AcquireCase{"LineArtWhite", "depth 1\ntest-picture \"Solid white\"\n", QImage::Format_Mono, kWidth50, kHeight50, qRgb(255, 255, 255)},
-        AcquireCase{"ColourWhite", "mode Color\ntest-picture \"Solid white\"\n", QImage::Format_RGB32, kWidth50, kHeight50, qRgb(255, 255, 255)},
-        AcquireCase{"Colour16White", "mode Color\ndepth 16\ntest-picture \"Solid white\"\n", QImage::Format_RGB32, kWidth50, kHeight50, qRgb(255, 255, 255)},
-        AcquireCase{"Colour1White", "mode Color\ndepth 1\ntest-picture \"Solid white\"\n", QImage::Format_RGB32, kWidth50, kHeight50, qRgb(255, 255, 255)},
-        AcquireCase{"ThreePassWhite", "mode Color\nthree-pass true\ntest-picture \"Solid white\"\n", QImage::Format_RGB32, kWidth50, kHeight50, qRgb(255, 255, 255)}),
+        AcquireCase{"Colour", [](const auto& f) { auto p = ColourPicture(); WritePpm(f, p); return p; }, {}, QImage::Format_RGB32},
+        // The device sends green, blue and red as separate frames.
+        AcquireCase{"ThreePass", [](const auto& f) { auto p = ColourPicture(); WritePpm(f, p); return p; }, {{"three-pass", true}}, QImage::Format_RGB32},
+        // A hand scanner does not know the length of the page before the end.
+        AcquireCase{"HandScanner", [](const auto& f) { auto p = ColourPicture(); WritePpm(f, p); return p; }, {{"hand-scanner", true}}, QImage::Format_RGB32},
+        AcquireCase{"Grey", [](const auto& f) { auto p = GreyPicture(); WritePgm(f, p); return p; }, {}, QImage::Format_Grayscale8},
+        AcquireCase{"LineArt", [](const auto& f) { auto p = LineArtPicture(); WritePbm(f, p); return p; }, {}, QImage::Format_Mono}),
     [](const auto& info) { return std::string(info.param.label); });
-
-TEST_F(VirtualScanner, ThreePassesInAnyOrderGiveTheSinglePassPicture)
-{
-    Configure("mode Color\ntest-picture \"Color pattern\"\n");
-    const QImage single = AcquirePicture("test:0", false).Image();
-    for (const char* order : {"RGB", "BGR", "GBR"}) {
-        Configure(std::string("mode Color\nthree-pass true\nthree-pass-order ") + order + "\ntest-picture \"Color pattern\"\n");
-        const QImage three = AcquirePicture("test:0", false).Image();
-        EXPECT_EQ(three, single) << order;
-    }
-    // The pattern is not one flat colour, so the comparison above means something.
-    EXPECT_NE(single.pixel(0, 0), single.pixel(single.width() / 2, single.height() / 2));
-}
-
-TEST_F(VirtualScanner, WastedPixelsAtLineEndsAreSkipped)
-{
-    Configure("mode Color\ntest-picture \"Grid\"\n");
-    const QImage full = AcquirePicture("test:0", false).Image();
-    Configure("mode Color\ntest-picture \"Grid\"\nppl-loss 7\n");
-    const QImage lossy = AcquirePicture("test:0", false).Image();
-    ASSERT_EQ(lossy.width(), full.width() - 7);
-    EXPECT_EQ(lossy, full.copy(0, 0, lossy.width(), lossy.height()));
-}
-
-TEST_F(VirtualScanner, HandScannerOfUnknownLengthStillGivesAPicture)
-{
-    Configure("hand-scanner true\n");
-    const QImage img = AcquirePicture("test:0", false).Image();
-    EXPECT_EQ(img.width(), 216);  // 11 cm at 50 dpi
-    EXPECT_GT(img.height(), 0);
-}
 
 TEST_F(VirtualScanner, PictureCarriesTheScanResolution)
 {
-    Configure("resolution 100.0\n");
-    const imaging::Picture picture = AcquirePicture("test:0", false);
-    EXPECT_EQ(picture.ResolutionX(), 100);
-    EXPECT_EQ(picture.ResolutionY(), 100);
-    const QImage& img = picture.Image();
-    EXPECT_EQ(img.width(), 314);
-    EXPECT_EQ(img.dotsPerMeterX(), 3937);
-    EXPECT_EQ(img.dotsPerMeterY(), 3937);
+    const imaging::Picture picture = AcquirePicture("pnm:0", false);
+    EXPECT_EQ(picture.ResolutionX(), 75);
+    EXPECT_EQ(picture.ResolutionY(), 75);
+    EXPECT_EQ(picture.Image().dotsPerMeterX(), 2953);
+    EXPECT_EQ(picture.Image().dotsPerMeterY(), 2953);
 }
 
 TEST_F(VirtualScanner, EmptySourceNameTakesTheFirstDevice)
 {
-    EXPECT_EQ(AcquirePicture("", false).Width(), kWidth50);
+    EXPECT_EQ(AsRgb(AcquirePicture("", false).Image()), picture_);
 }
 
 TEST_F(VirtualScanner, UnknownDeviceIsADeviceError)
 {
-    const ScanResult r = Scanner::Acquire("test:9", false);
+    const ScanResult r = Scanner::Acquire("pnm:9", false);
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(r.statusText.isEmpty());
     EXPECT_EQ(NumberRaised([] { AcquirePicture("nosuch:0", false); }), imaging::kScanDeviceError);
+}
+
+TEST_F(VirtualScanner, MissingPageFileIsADeviceError)
+{
+    std::filesystem::remove(g_setup.file);
+    EXPECT_EQ(NumberRaised([] { AcquirePicture("pnm:0", false); }), imaging::kScanDeviceError);
+}
+
+// A device that fails during the scan reports its status, and is left released: the next
+// scan on it works.
+TEST_F(VirtualScanner, FailingScanReportsTheStatusAndLeavesTheDeviceUsable)
+{
+    const std::pair<const char*, SANE_Status> cases[] = {{"status-jammed", SANE_STATUS_JAMMED},
+                                                         {"status-nodocs", SANE_STATUS_NO_DOCS},
+                                                         {"status-coveropen", SANE_STATUS_COVER_OPEN},
+                                                         {"status-ioerror", SANE_STATUS_IO_ERROR}};
+    for (const auto& [option, status] : cases) {
+        g_setup.switches = {{option, true}};
+        const ScanResult r = Scanner::Acquire("pnm:0", false);
+        EXPECT_EQ(r.status, int(status)) << option;
+        EXPECT_TRUE(r.picture.isNull()) << option;
+        EXPECT_EQ(NumberRaised([] { AcquirePicture("pnm:0", false); }), imaging::kScanDeviceError) << option;
+
+        g_setup.switches = {};
+        EXPECT_EQ(AsRgb(AcquirePicture("pnm:0", false).Image()), picture_) << option;
+    }
 }
 
 TEST_F(VirtualScanner, WithoutDialogNoDialogIsShown)
 {
     int shown = 0;
     Scanner::InstallDialog([&](ScanSettings&, const QString&, QWidget*) { ++shown; return true; });
-    AcquirePicture("test:0", false);
+    AcquirePicture("pnm:0", false);
     EXPECT_EQ(shown, 0);
 }
 
+// The pnm device has a resolution (fixed choices) and no scan mode.
 TEST_F(VirtualScanner, DialogOffersTheDeviceSettingsAndItsChoiceIsUsed)
 {
     ScanSettings offered;
@@ -203,29 +335,39 @@ TEST_F(VirtualScanner, DialogOffersTheDeviceSettingsAndItsChoiceIsUsed)
     Scanner::InstallDialog([&](ScanSettings& s, const QString& label, QWidget*) {
         offered = s;
         device = label;
-        s.mode = "Color";
-        s.resolution = 100;
+        s.resolution = 150;
         return true;
     });
-    const QImage img = AcquirePicture("test:1", true).Image();
-    EXPECT_TRUE(device.contains("test:1"));
-    EXPECT_EQ(offered.modes, QStringList({"Gray", "Color"}));
-    EXPECT_EQ(offered.mode, "Gray");
-    EXPECT_EQ(offered.resolution, 50);
-    EXPECT_EQ(offered.resolutionMin, 1);
-    EXPECT_EQ(offered.resolutionMax, 1200);
-    EXPECT_EQ(img.format(), QImage::Format_RGB32);
-    EXPECT_EQ(img.width(), 314);
-    EXPECT_EQ(img.dotsPerMeterX(), 3937);
+    const imaging::Picture picture = AcquirePicture("pnm:1", true);
+    EXPECT_TRUE(device.contains("pnm:1"));
+    EXPECT_FALSE(offered.HasMode());
+    EXPECT_EQ(offered.resolution, 75);
+    ASSERT_FALSE(offered.resolutions.empty());
+    EXPECT_EQ(offered.resolutions.front(), 75);
+    EXPECT_EQ(offered.resolutions.back(), 300);
+    EXPECT_EQ(picture.ResolutionX(), 150);
+    EXPECT_EQ(picture.Image().dotsPerMeterX(), 5906);
+    EXPECT_EQ(AsRgb(picture.Image()), picture_);
+}
+
+TEST_F(VirtualScanner, DialogChoiceOfAModeTheDeviceLacksIsLeftAside)
+{
+    Scanner::InstallDialog([](ScanSettings& s, const QString&, QWidget*) {
+        s.mode = "Color";
+        return true;
+    });
+    const imaging::Picture picture = AcquirePicture("pnm:0", true);
+    EXPECT_EQ(picture.ResolutionX(), 75);
+    EXPECT_EQ(AsRgb(picture.Image()), picture_);
 }
 
 TEST_F(VirtualScanner, CancelledDialogEndsSilentlyWithoutPicture)
 {
     Scanner::InstallDialog([](ScanSettings&, const QString&, QWidget*) { return false; });
-    const ScanResult r = Scanner::Acquire("test:0", true);
+    const ScanResult r = Scanner::Acquire("pnm:0", true);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.picture.isNull());
-    EXPECT_EQ(NumberRaised([] { AcquirePicture("test:0", true); }), imaging::kScanNoPicture);
+    EXPECT_EQ(NumberRaised([] { AcquirePicture("pnm:0", true); }), imaging::kScanNoPicture);
 }
 
 TEST(ScanSettingsDialog, ShowsFixedChoicesOrARangeAndReturnsTheChoice)
@@ -273,6 +415,22 @@ TEST(PictureFromFrames, ReadsUnusualLayouts)
     ASSERT_EQ(img.format(), QImage::Format_Grayscale8);
     EXPECT_EQ(img.constScanLine(0)[0], 0x12);
     EXPECT_EQ(img.constScanLine(0)[1], 0xab);
+
+    // 16-bit colour keeps the high byte of each sample.
+    ScanFrame rgb16{ScanFrameKind::Rgb, 16, 1, 6, {}};
+    const std::uint16_t colour[3] = {0x80ff, 0x0100, 0xfe01};
+    rgb16.data.resize(6);
+    std::memcpy(rgb16.data.data(), colour, 6);
+    img = imaging::PictureFromFrames({rgb16});
+    ASSERT_EQ(img.format(), QImage::Format_RGB32);
+    EXPECT_EQ(img.pixel(0, 0), qRgb(0x80, 0x01, 0xfe));
+
+    // 1-bit colour is light: a set bit is the full channel.
+    ScanFrame rgb1{ScanFrameKind::Rgb, 1, 2, 1, {0b10001100}};
+    img = imaging::PictureFromFrames({rgb1});
+    ASSERT_EQ(img.size(), QSize(2, 1));
+    EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(1, 0), qRgb(0, 255, 255));
 
     // A partial last line is dropped; padded lines are read by their stride.
     ScanFrame rgb{ScanFrameKind::Rgb, 8, 1, 4, {10, 20, 30, 99, 40, 50, 60, 99, 70, 80}};

@@ -39,6 +39,7 @@ struct Script {
     SANE_Status setStatus = SANE_STATUS_GOOD;
     std::vector<std::string> setLog;
     int opened = 0, closed = 0, started = 0, cancelled = 0, inits = 0, exits = 0;
+    bool scanning = false;  // from sane_start to sane_cancel; options are busy meanwhile
 };
 
 Script* g_script = nullptr;
@@ -76,6 +77,7 @@ imaging::SaneApi ScriptedApi()
     };
     api.controlOption = [](SANE_Handle, SANE_Int option, SANE_Action action, void* value, SANE_Int*) {
         if (!g_script->hasOptions || (option != 1 && option != 2)) return SANE_STATUS_INVAL;
+        if (g_script->scanning) return SANE_STATUS_DEVICE_BUSY;
         if (action == SANE_ACTION_GET_VALUE) {
             if (option == 1) std::strcpy(static_cast<char*>(value), g_script->mode.c_str());
             else *static_cast<SANE_Word*>(value) = g_script->resolution;
@@ -93,6 +95,7 @@ imaging::SaneApi ScriptedApi()
     };
     api.start = [](SANE_Handle) {
         ++g_script->started;
+        g_script->scanning = true;
         return g_script->startStatus;
     };
     api.getParameters = [](SANE_Handle, SANE_Parameters* p) {
@@ -107,7 +110,10 @@ imaging::SaneApi ScriptedApi()
         std::memcpy(data, step.bytes.data(), std::size_t(*len));
         return step.status;
     };
-    api.cancel = [](SANE_Handle) { ++g_script->cancelled; };
+    api.cancel = [](SANE_Handle) {
+        ++g_script->cancelled;
+        g_script->scanning = false;
+    };
     return api;
 }
 
@@ -220,8 +226,22 @@ TEST_F(ScriptedDevice, DialogOffersFixedResolutionsAndTheDeviceGetsTheChoice)
     EXPECT_EQ(offered.resolutions, (std::vector<double>{75, 150, 300}));
     EXPECT_EQ(offered.resolution, 150);
     EXPECT_EQ(script_.setLog, (std::vector<std::string>{"mode=Color", "resolution=300"}));
+    // Read before the scan started: the device answers no option while scanning.
     EXPECT_EQ(picture.ResolutionX(), 300);
     EXPECT_EQ(picture.ResolutionY(), 300);
+    EXPECT_FALSE(script_.scanning);
+}
+
+// Lines longer than their pixels need: the padding at each line end is skipped.
+TEST_F(ScriptedDevice, PaddedLinesAreReadByTheirLength)
+{
+    script_.parameters = {SANE_FRAME_RGB, SANE_TRUE, 8, 2, 2, 8};
+    script_.reads = {{G, {1, 2, 3, 4, 5, 6, 99, 99}}, {G, {7, 8, 9, 10, 11, 12, 99, 99}}};
+    const QImage img = AcquirePicture("fake:0", false).Image();
+    ASSERT_EQ(img.size(), QSize(2, 2));
+    EXPECT_EQ(img.pixel(1, 0), qRgb(4, 5, 6));
+    EXPECT_EQ(img.pixel(0, 1), qRgb(7, 8, 9));
+    EXPECT_EQ(img.pixel(1, 1), qRgb(10, 11, 12));
 }
 
 TEST_F(ScriptedDevice, SettingRefusedByTheDeviceIsADeviceError)

@@ -167,7 +167,7 @@ TEST_F(WorkspaceTest, ControlsCarryTheirNamesCaptionsAndTips) {
              {"optShapeType(0)", "Без углов и растушевки", nullptr},
              {"optShapeType(5)", "Левая четверть круга", nullptr},
              {"txtTip1", "Для завершения демонстрации нажмите одновременно клавиши Ctrl и End", nullptr},
-             {"lblPageNo", "Лист 1 из 1", nullptr},
+             {"lblPageNo", "Лист 0 из 0", nullptr},
              {"chkAllowPhRotate", "Запретить поворот", nullptr},
              {"chkPhBorder", "Границы", "Показать границы фотографий. При печати не выводятся."},
              {"cmbZoomPrv", nullptr, "Масштаб предварительного просмотра печати"},

@@ -2,6 +2,8 @@
 
 #include "WorkspaceFixture.h"
 
+#include "print/BatchRegister.h"
+
 TEST_F(WorkspaceTest, EmptyStoreTurnsTheThreeOptionsOnAndSelectsTheFirstFormat) {
     TrimAndRotate& w = Load();
     EXPECT_TRUE(w.mnuViewFrameMem->isChecked());
@@ -74,8 +76,19 @@ TEST_F(WorkspaceTest, BatchRegisterWithBlocksStartsInBatchMode) {
         std::optional<QByteArray> content;
         bool batch;
     };
+    // One block of two 15 x 20 mm photos with its picture beside the register.
+    vt::print::BatchPrintRecord block;
+    block.FileName = QStringLiteral("BLOCK001");
+    block.Width = 850;
+    block.Height = 1134;
+    block.Qty = 2;
+    const std::string record = vt::print::EncodeBatchRecord(block);
+    QImage picture(30, 40, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QDir().mkpath(programDir + QStringLiteral("/Photos"));
+    ASSERT_TRUE(picture.save(programDir + QStringLiteral("/Photos/BLOCK001.stp"), "BMP"));
     for (const Case& c : {Case{"missing", std::nullopt, false}, Case{"empty", QByteArray(), false},
-                          Case{"with a block", QByteArray(64, 'x'), true}}) {
+                          Case{"with a block", QByteArray(record.data(), qsizetype(record.size())), true}}) {
         SCOPED_TRACE(c.what);
         QFile::remove(programDir + QStringLiteral("/Photos/Pictreg.str"));
         if (c.content) WriteFile(QStringLiteral("Photos/Pictreg.str"), *c.content);
@@ -83,15 +96,16 @@ TEST_F(WorkspaceTest, BatchRegisterWithBlocksStartsInBatchMode) {
         EXPECT_EQ(w.chkMultiPrint->isChecked(), c.batch);
         EXPECT_EQ(w.btnShowAccum->isEnabled(), c.batch);
         EXPECT_EQ(w.lblPrvHead->text(), c.batch ? QStringLiteral("Пакетная печать") : QStringLiteral("Одиночная печать"));
-        EXPECT_EQ(w.BatchSheets.size(), c.batch ? 0u : 1u);
-        EXPECT_EQ(w.SingleSheets.size(), 1u);
+        // The first preview lays the register's block out on one sheet.
+        EXPECT_EQ(w.Layout.BatchSheets.size(), c.batch ? 2u : 1u);
+        EXPECT_EQ(w.Layout.SingleSheets.size(), 1u);
         EXPECT_FALSE(w.SuppressPreview);
     }
 }
 
 TEST_F(WorkspaceTest, NoPrinterInstalledMeansPrintingToFilesWithoutAMessage) {
-    Printers() = PrinterDirectory{};
-    StoredPrinterName() = QStringLiteral("Office Laser");
+    StorePrinterName(QStringLiteral("Office Laser"));
+    InstallPrinters({});
     TrimAndRotate& w = Load();
     EXPECT_TRUE(gPrintToFile);
     EXPECT_EQ(w.PrintBtn->property("Picture").toInt(), 7);
@@ -107,11 +121,11 @@ TEST_F(WorkspaceTest, StoredPrinterIsMadeCurrentOrReportedMissing) {
     for (const Case c : {Case{"", 0, false}, {"Office Laser", 0, false}, {"Photo Jet", 1, false},
                          {"photo jet", 0, true}, {"Gone Printer", 0, true}}) {
         SCOPED_TRACE(c.stored);
-        Printers().current = 0;
-        StoredPrinterName() = QString::fromUtf8(c.stored);
+        printing::SetCurrentPrinter(QStringLiteral("Office Laser"));
+        StorePrinterName(QString::fromUtf8(c.stored));
         if (c.warned) prompts->ExpectMessage(ui::MsgResult::OK);
         TrimAndRotate& w = Load();
-        EXPECT_EQ(Printers().current, c.current);
+        EXPECT_EQ(printing::CurrentPrinter(), printers->Printers().at(c.current));
         EXPECT_EQ(w.PrintBtn->property("Picture").toInt(), 6);
         EXPECT_FALSE(gPrintToFile);
         if (c.warned) {
@@ -131,7 +145,7 @@ TEST_F(WorkspaceTest, StoredPrinterIsMadeCurrentOrReportedMissing) {
 
 TEST_F(WorkspaceTest, PrintingToFilesSkipsThePrinterCheck) {
     gPrintToFile = true;
-    StoredPrinterName() = QStringLiteral("Gone Printer");
+    StorePrinterName(QStringLiteral("Gone Printer"));
     TrimAndRotate& w = Load();
     EXPECT_EQ(w.PrintBtn->property("Picture").toInt(), 7);
     EXPECT_TRUE(prompts->Log().empty());

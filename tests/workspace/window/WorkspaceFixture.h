@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include "print/PrinterModeStore.h"
+#include "printing/FakePrintBackend.h"
 #include "settings/Settings.h"
 #include "ui/Units.h"
 
@@ -56,12 +58,13 @@ protected:
             f.Colour = 1;
             gPhotoFormats.push_back(f);
         }
-        Printers() = PrinterDirectory{{QStringLiteral("Office Laser"), QStringLiteral("Photo Jet")}, 0};
-        StoredPrinterName().clear();
+        InstallPrinters({QStringLiteral("Office Laser"), QStringLiteral("Photo Jet")});
+        StorePrinterName({});
     }
 
     void TearDown() override {
         window.reset();
+        if (previousBackend) printing::InstallBackend(std::move(previousBackend));
         ui::InjectTwipsPerPixel(std::nullopt);
     }
 
@@ -84,6 +87,22 @@ protected:
         return *window;
     }
 
+    // Installed printers in system order; the first is the system's default and current.
+    void InstallPrinters(const QStringList& names) {
+        auto backend = std::make_unique<printing::FakePrintBackend>();
+        for (const QString& n : names) backend->AddPrinter(n);
+        if (!names.isEmpty()) backend->SetDefault(names.front());
+        printers = backend.get();
+        auto previous = printing::InstallBackend(std::move(backend));
+        if (!previousBackend) previousBackend = std::move(previous);
+    }
+    // The stored printer mode made for `name`; empty: the current printer's own mode.
+    void StorePrinterName(const QString& name) {
+        printing::PrinterMode mode;
+        mode.queueName = (name.isEmpty() ? printing::CurrentPrinter() : name).toStdString();
+        vt::print::PrinterDevMode = printing::EncodeMode(mode);
+    }
+
     template <class T = QWidget>
     T* Find(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
@@ -93,4 +112,6 @@ protected:
     vt::test::PrompterScope prompts;
     std::unique_ptr<TrimAndRotate> window;
     int programEnded = 0;
+    printing::FakePrintBackend* printers = nullptr;
+    std::unique_ptr<printing::PrintBackend> previousBackend;
 };

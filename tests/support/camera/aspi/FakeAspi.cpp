@@ -42,6 +42,30 @@ void Run(SRB_ExecSCSICmd* srb, Device* device)
     Finish(srb, result.outcome == Outcome::Completed ? kSrbCompleted : kSrbError);
 }
 
+// Requests completed on a thread of their own. A completion thread still runs code of
+// this module after it has signalled (it returns through Run), so the threads are joined
+// before the next one starts and, at the latest, when the module is unloaded: the code
+// they return through must still be mapped.
+struct CompletionThreads {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+
+    void Start(SRB_ExecSCSICmd* srb, Device* device)
+    {
+        std::vector<std::thread> finished;
+        std::lock_guard lock(mutex);
+        finished.swap(threads);
+        for (auto& t : finished) t.join();
+        threads.emplace_back([srb, device] { Run(srb, device); });
+    }
+    ~CompletionThreads()
+    {
+        for (auto& t : threads) t.join();
+    }
+};
+
+CompletionThreads gCompletions;
+
 }  // namespace
 
 extern "C" {
@@ -87,7 +111,7 @@ __attribute__((visibility("default"))) std::uint32_t SendASPI32Command(void* req
         return kSrbError;
     }
     if (mode == FAKE_ASPI_THREAD) {
-        std::thread([srb, device] { Run(srb, device); }).detach();
+        gCompletions.Start(srb, device);
         return kSrbPending;
     }
     Run(srb, device);

@@ -29,6 +29,11 @@ TEST_F(ControlTest, TheBuildRegistersTheLibraryInTheProgramFolder)
     const char* folder = std::getenv("VT_PROGRAM_DIR");
     ASSERT_TRUE(folder);
     const auto program = std::filesystem::path(folder);
+    // Only read here: whatever runs after this test gets a temporary machine hive again,
+    // so no test writes into the real program folder.
+    struct TemporaryHiveAfterwards {
+        ~TemporaryHiveAfterwards() { vt::reg::SetMachineFolder(MakeTempDir("program")); }
+    } restore;
     vt::reg::SetMachineFolder(program);
     const auto module = vt::reg::GetString(vt::reg::Hive::LocalMachine,
                                            "Software\\Classes\\CLSID\\{2AD8CCAC-15F6-48A2-B3FB-2EB54BE7D42F}\\InprocServer32", "");
