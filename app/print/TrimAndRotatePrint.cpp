@@ -165,9 +165,9 @@ void TrimAndRotate::ShowPrintPreview(bool append)
         if (BatchMode) {
             in.Register = LayoutBlocks(ReadBatchRegister(ProgramFolder()));
         } else {
-            in.HasPicture = LeadDispl->HasBitmap();
-            in.PictureWidth = LeadDispl->Picture().width();
-            in.PictureHeight = LeadDispl->Picture().height();
+            in.HasPicture = LeadDispl->Bitmap() != 0;
+            in.PictureWidth = LeadDispl->Picture().Width();
+            in.PictureHeight = LeadDispl->Picture().Height();
             if (FormatIndex >= 0 && std::size_t(FormatIndex) < gPhotoFormats.size())
                 in.FormatWidthMM = gPhotoFormats[std::size_t(FormatIndex)].Width;
             in.PhotoQty = gPhotoQty;
@@ -236,8 +236,8 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                     continue;
                 }
             } else {
-                const LeadControl* source = (ShadeOutside && NotFramed) ? LeadDisplTemp : LeadDispl;
-                picture = source->Picture();
+                const imaging::LeadControl* source = (ShadeOutside && NotFramed) ? LeadDisplTemp : LeadDispl;
+                picture = source->Picture().Image();
             }
             const ItemPlacement& first = block.Items[1];
             if (!picture.isNull() && first.Rotated) picture = picture.transformed(QTransform().rotate(90));
@@ -254,24 +254,25 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                 ItemPlacement& item = block.Items[std::size_t(k)];
                 ++j;
                 if (!dontUnloadLead) {
-                    PhLead.Load(j, new LeadControl(pctPaper, {}));
+                    PhLead.Load(j, new imaging::LeadControl(pctPaper));
                     shpPhBorder.Load(j, new ws::ShapeControl(PhLead.At(j), {}));
                 }
-                LeadControl* control = PhLead.At(j);
+                imaging::LeadControl* control = PhLead.At(j);
+                control->SetPaintSizeMode(imaging::PaintSize::Stretch);
                 item.PreviewControl = control;
                 item.ControlIndex = std::int16_t(j);
                 const QRectF r = PreviewItemRect(zoomFct, gPageParams, item);
                 ws::Place(control, Twips(r.left()), Twips(r.top()), Twips(r.width()), Twips(r.height()));
                 if (!item.IsSignature) {
                     if (chkPhSize->isChecked() || proportionsWarning)
-                        control->SetPicture(WithSizeLabel(picture, SizeLabelText(item, gPrintScale), r.width()));
+                        control->SetBitmap(imaging::Picture(WithSizeLabel(picture, SizeLabelText(item, gPrintScale), r.width())));
                     else
-                        control->SetPicture(picture);
+                        control->SetBitmap(imaging::Picture(picture));
                 } else {
                     SignatureFont font = CurrentSignatureFont();
                     font.Size = block.SignatureFontSize;
-                    control->SetPicture(SignaturePicture(item, block.SignatureText, font, int(std::lround(1440.0 / px)),
-                                                         int(std::lround(1440.0 / py))));
+                    control->SetBitmap(imaging::Picture(SignaturePicture(
+                        item, block.SignatureText, font, int(std::lround(1440.0 / px)), int(std::lround(1440.0 / py)))));
                     control->raise();
                 }
                 control->show();
@@ -353,7 +354,7 @@ void TrimAndRotate::PrintSheets()
     request.Picture = [this, batch](const BlockPlan& block) -> QImage {
         if (batch) return imaging::LoadPicture(block.ImagePath).Image();
         if (OutputPicture) return OutputPicture();
-        return LeadTemp->Picture();
+        return LeadTemp->Picture().Image();
     };
 
     vt::ErrorInfo failure;

@@ -274,7 +274,8 @@ void TrimAndRotate::CreateDisplayArea() {
         l->setFont(f);
     }
 
-    LeadDispl = new LeadControl(frDisplBack, QStringLiteral("LeadDispl"));
+    LeadDispl = new imaging::LeadControl(frDisplBack);
+    LeadDispl->setObjectName(QStringLiteral("LeadDispl"));
     Place(LeadDispl, 195, 195, 3000, 4000);
     LeadDispl->hide();
     shpDisplArea = new ws::ShapeControl(frDisplBack, QStringLiteral("shpDisplArea"));
@@ -341,7 +342,7 @@ void TrimAndRotate::CreatePreviewArea() {
     Place(frPrvBack, 45, 1305, 5910, 5600);
     pctPaper = Named(new QLabel(frPrvBack), QStringLiteral("pctPaper"));
     Place(pctPaper, 240, 240, 3000, 4200);
-    auto* lead = PhLead.Load(0, new LeadControl(pctPaper, {}));
+    auto* lead = PhLead.Load(0, new imaging::LeadControl(pctPaper));
     Place(lead, 300, 300, 600, 800);
     lead->hide();
     auto* border = shpPhBorder.Load(0, new ws::ShapeControl(pctPaper, {}));
@@ -381,8 +382,7 @@ void TrimAndRotate::CreatePreviewArea() {
 void TrimAndRotate::CreateHiddenControls() {
     for (auto [ptr, name] : {std::pair{&LeadSource, "LeadSource"}, {&LeadTemp, "LeadTemp"}, {&LeadShape, "LeadShape"},
                              {&LeadDst, "LeadDst"}, {&LeadDisplTemp, "LeadDisplTemp"}, {&LeadTwain, "LeadTwain"}}) {
-        *ptr = new LeadControl(this, QString::fromLatin1(name));
-        (*ptr)->hide();
+        *ptr = imaging::CreateLeadControl(this, QString::fromLatin1(name));
     }
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -407,6 +407,8 @@ QSize TrimAndRotate::HostClientSize() const {
 void TrimAndRotate::Form_Load() {
     const double px = ws::PixelTwipsX();
     const double py = ws::PixelTwipsY();
+    // The imaging controls place themselves in the same twips as the window's controls.
+    imaging::SetTwipsPerPixel(px);
 
     // File-dialog captions.
     Step([&] {
@@ -427,17 +429,19 @@ void TrimAndRotate::Form_Load() {
 
     // Aiming frame.
     Step([&] {
-        AimFrame = std::make_unique<AimingFrameStandIn>();
+        AimFrame = std::make_unique<vt::AimingFrame>();
         AimFrame->CreateFrame(LeadDispl);
-        AimFrame->BorderColor = NumberOf(gAimingFrameColor);
-        AimFrame->DrawMode = 13;
-        AimFrame->Visible = false;
+        AimFrame->BorderColor(NumberOf(gAimingFrameColor));
+        AimFrame->DrawMode(13);
+        AimFrame->Visible(false);
     });
 
     // Imaging controls: all hidden; the display takes the background of its frame.
     Step([&] {
         LeadSource->hide();
-        LeadDispl->backColor = frDisplBack->palette().color(QPalette::Window);
+        const QColor back = frDisplBack->palette().color(QPalette::Window);
+        LeadDispl->SetBackColor(imaging::Colour(back.blue()) * 65536 + imaging::Colour(back.green()) * 256 +
+                                imaging::Colour(back.red()));
         LeadDispl->hide();
         LeadTemp->hide();
         LeadDst->hide();

@@ -13,6 +13,9 @@
 #include "workspace/WorkspacePendingServices.h"
 #include "workspace/WorkspaceControls.h"
 
+#include "imaging/LeadControl.h"
+#include "imaging/Fitting.h"
+#include "imaging/LeadDialog.h"
 // Sheet layout and printing (app/print).
 #include "print/PrintGlobals.h"
 #include "print/SheetLayout.h"
@@ -51,7 +54,7 @@ public:
     std::int16_t PreviewZoom = 0;       // paper preview zoom in percent
 
     // ---- State shared by the window's procedures ----
-    std::unique_ptr<AimingFrameStandIn> AimFrame;
+    std::unique_ptr<vt::AimingFrame> AimFrame;
     long FrameLeft = 0, FrameTop = 0, FrameWidth = 0, FrameHeight = 0;  // twips, display coordinates
     bool ShadeOutside = false;
     bool RulersVisible = false;
@@ -150,10 +153,9 @@ public:
     bool DragMovesFrame = false;        // a left drag moves the frame (else it resizes it)
     vt::workspace::FrameRect DrawnFrame;  // the frame as last drawn during a drag
     std::int16_t MarkPinCounter = 0;    // which pinned ruler mark was set last
-    std::unique_ptr<vt::AimingFrame> FrameOverlay;  // the aiming frame drawn over the photo display
-    void ShowAdjustedCorrectedShapedImage(LeadControl* leadInput, LeadControl* leadOutput, std::int16_t rotateAngle,
+    void ShowAdjustedCorrectedShapedImage(imaging::LeadControl* leadInput, imaging::LeadControl* leadOutput, std::int16_t rotateAngle,
                                           std::int16_t frameType);
-    void ApplyAllSettings2Image(LeadControl* srcLead, LeadControl* dstLead);
+    void ApplyAllSettings2Image(imaging::LeadControl* srcLead, imaging::LeadControl* dstLead);
     void AdjustNameList_Click();
     void AdjustNameList_LostFocus();
     void LeadDispl_MouseDown(int button, int shift, double x, double y);
@@ -162,8 +164,27 @@ public:
     void LeadDispl_dblClick();
     void btnCut_Click();
     void ConnectPipelineHandlers();
-    // Shows the untrimmed source, tilted as the slider stands, under the aiming frame.
-    void TransferUntrimmed();
+
+    // ---- Photo loading, transfer to the display and frame placement ----
+    bool SourceIsGrey = false;          // the loaded photo is greyscale
+    bool TiltResetting = false;         // GetPhoto puts the tilt back to 0: the slider only shows the value
+    float PixelAspect = 1;              // horizontal / vertical resolution of the displayed photo
+    // Shows LeadSource tilted by RotateSlider, fitted to the display area, with the aiming frame
+    // of the chosen format and the tools of an untrimmed photo. Failures raise 20556.
+    void Image_Transfer();
+    // Places the aiming frame over the untrimmed photo from the chosen format (or keeps the last
+    // frame when it still fits) and shows the frame of the chosen type.
+    void PlaceAimingFrame();
+    void RotateSlider_Change();
+    void ConnectPhotoHandlers();
+    // The no-photo state: display hidden, work pictures freed, photo tools off, preview rebuilt.
+    void ShowNoPhoto();
+    // LeadDispl and LeadTemp: the source fitted to the display's size and tilted by the slider.
+    void ShowTiltedSource();
+    // Where the display is fitted (twips, in the display frame).
+    imaging::FitArea DisplayArea() const;
+    // Forgets the single-print sheet count and the sheet shown (the workspace is emptied).
+    void ResetSinglePrintSheets();
 
     // Shows button picture n of imgList on a button (the button's "Picture" property is n).
     void ShowPicture(QPushButton* button, int n);
@@ -210,7 +231,7 @@ public:
     ws::LineControl* lnDisplRulVBorder = nullptr;
     ws::ControlArray<QLabel> lblDispRulH{"lblDispRulH"};
     ws::ControlArray<QLabel> lblDispRulV{"lblDispRulV"};
-    LeadControl* LeadDispl = nullptr;
+    imaging::LeadControl* LeadDispl = nullptr;
     ws::ShapeControl* shpDisplArea = nullptr;
     QLineEdit* txtTip = nullptr;
     QLineEdit* txtTip1 = nullptr;
@@ -230,7 +251,7 @@ public:
     QCheckBox* chkPhBorder = nullptr;
     QFrame* frPrvBack = nullptr;
     QLabel* pctPaper = nullptr;
-    ws::ControlArray<LeadControl> PhLead{"PhLead"};
+    ws::ControlArray<imaging::LeadControl> PhLead{"PhLead"};
     ws::ControlArray<ws::ShapeControl> shpPhBorder{"shpPhBorder"};
     ws::ShapeControl* shpPageMargin = nullptr;
     ws::ControlArray<QFrame> frRulH{"frRulH"};
@@ -242,13 +263,13 @@ public:
     QScrollBar* VScroll = nullptr;
     QScrollBar* HScroll = nullptr;
     // Without a place on screen
-    LeadControl* LeadSource = nullptr;
-    LeadControl* LeadTemp = nullptr;
-    LeadControl* LeadShape = nullptr;
-    LeadControl* LeadDst = nullptr;
-    LeadControl* LeadDisplTemp = nullptr;
-    LeadControl* LeadTwain = nullptr;
-    ImagingDialogControl LEADDlg1;
+    imaging::LeadControl* LeadSource = nullptr;
+    imaging::LeadControl* LeadTemp = nullptr;
+    imaging::LeadControl* LeadShape = nullptr;
+    imaging::LeadControl* LeadDst = nullptr;
+    imaging::LeadControl* LeadDisplTemp = nullptr;
+    imaging::LeadControl* LeadTwain = nullptr;
+    imaging::LeadDialog LEADDlg1;
     CommonDialogControl ComDlg;
     QTimer* Timer1 = nullptr;
     std::vector<QPixmap> imgList;  // (0..3) photo sources, (4, 5) colour modes, (6) printer, (7) files

@@ -174,6 +174,7 @@ void TrimAndRotate::CreateMenus() {
 
 void TrimAndRotate::ConnectHandlers() {
     ConnectPipelineHandlers();
+    ConnectPhotoHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
@@ -407,10 +408,10 @@ void TrimAndRotate::Form_Unload(bool& cancel) {
         }
     }
     Ignore([&] {
-        for (LeadControl* c : {LeadSource, LeadDispl, LeadTemp, LeadShape, LeadDst}) c->FreeBitmap();
-        LEADDlg1.picture = QImage();
+        for (imaging::LeadControl* c : {LeadSource, LeadDispl, LeadTemp, LeadShape, LeadDst}) c->FreeBitmap();
+        LEADDlg1.SetSavePicture(nullptr);
         LeadTwain->FreeBitmap();
-        PhLead.ForEach([](int, LeadControl* c) { c->FreeBitmap(); });
+        PhLead.ForEach([](int, imaging::LeadControl* c) { c->FreeBitmap(); });
     });
     Ignore([&] { EmptyTempFolder(); });
     SaveWorkspaceSettings();

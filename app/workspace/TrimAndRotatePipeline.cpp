@@ -23,14 +23,14 @@ using vt::workspace::Nearest;
 
 namespace {
 
-imaging::Picture PictureOf(const LeadControl* lead)
+const imaging::Picture& PictureOf(const imaging::LeadControl* lead)
 {
-    return imaging::Picture(lead->Picture());
+    return lead->Picture();
 }
 
-void SetPictureOf(LeadControl* lead, const imaging::Picture& picture)
+void SetPictureOf(imaging::LeadControl* lead, const imaging::Picture& picture)
 {
-    lead->SetPicture(picture.Image());
+    lead->SetBitmap(picture);
 }
 
 // The frame in pixels of the displayed picture (which fills the display exactly).
@@ -118,12 +118,14 @@ private:
 // Draws the aiming frame over the photo display at a frame position (twips).
 void DrawFrame(TrimAndRotate& w, const FrameRect& f)
 {
-    if (!w.FrameOverlay) return;
+    if (!w.AimFrame) return;
     if (const PhotoFormatRecord* format = SelectedFormat(w); format && format->Height > 0)
-        w.FrameOverlay->AimFactors(format->A / format->Height, format->B / format->Height, format->C / format->Height);
-    w.FrameOverlay->BorderColor(gAimingFrameColor.toDouble());
-    w.FrameOverlay->SetFrame(std::int32_t(f.Left), std::int32_t(f.Top), std::int32_t(f.Width), std::int32_t(f.Height));
-    w.FrameOverlay->Visible(w.SelRectExist);
+        w.AimFrame->AimFactors(format->A / format->Height, format->B / format->Height, format->C / format->Height);
+    // The simple frame is the display's own; the frame with sight is AimFrame.
+    if (gAimingFrameType.trimmed() == QLatin1String("0"))
+        w.LeadDispl->SetFrameRect(double(f.Left), double(f.Top), double(f.Width), double(f.Height));
+    else
+        w.AimFrame->SetFrame(std::int32_t(f.Left), std::int32_t(f.Top), std::int32_t(f.Width), std::int32_t(f.Height));
 }
 
 // Places the photo display centred in its area with the picture's proportions and returns
@@ -137,51 +139,16 @@ imaging::Picture FitToDisplayArea(TrimAndRotate& w, imaging::Picture pic)
         height = areaH;
         width = areaH * aspect;
     }
-    ws::Place(w.LeadDispl, Nearest(ws::Left(w.shpDisplArea) + (areaW - width) / 2),
-              Nearest(ws::Top(w.shpDisplArea) + (areaH - height) / 2), Nearest(width), Nearest(height));
+    w.LeadDispl->SetLeft(double(Nearest(ws::Left(w.shpDisplArea) + (areaW - width) / 2)));
+    w.LeadDispl->SetTop(double(Nearest(ws::Top(w.shpDisplArea) + (areaH - height) / 2)));
+    w.LeadDispl->SetWidth(double(Nearest(width)));
+    w.LeadDispl->SetHeight(double(Nearest(height)));
     imaging::ResizeBitmap(pic, std::max(1, ui::PixelsX(width)), std::max(1, ui::PixelsY(height)),
                           imaging::kResizeResample);
     return pic;
 }
 
 }  // namespace
-
-void TrimAndRotate::TransferUntrimmed()
-{
-    imaging::Picture tilted = PictureOf(LeadSource);
-    if (RotateSlider->value() != 0) imaging::RotateBitmap(tilted, RotateSlider->value() * 100, 0, 0xFFFFFF);
-    SetPictureOf(LeadTemp, FitToDisplayArea(*this, tilted));
-    SelRectExist = true;
-    NotFramed = true;
-    const double displayW = ws::Width(LeadDispl), displayH = ws::Height(LeadDispl);
-    const bool fits = FrameWidth >= vt::workspace::kMinFrameSide && FrameHeight >= vt::workspace::kMinFrameSide &&
-                      FrameLeft >= 0 && FrameTop >= 0 && FrameLeft + FrameWidth <= displayW &&
-                      FrameTop + FrameHeight <= displayH;
-    if (!fits) {
-        // A frame of the selected format over the middle of the photo.
-        const PhotoFormatRecord* format = SelectedFormat(*this);
-        const double aspect = format && format->Aspect > 0 ? format->Aspect : 0.75;
-        double h = displayH * 0.8, w = h * aspect;
-        if (w > displayW * 0.8) {
-            w = displayW * 0.8;
-            h = w / aspect;
-        }
-        FrameWidth = Nearest(w);
-        FrameHeight = Nearest(h);
-        FrameLeft = Nearest((displayW - w) / 2);
-        FrameTop = Nearest((displayH - h) / 2);
-    }
-    DrawnFrame = FrameRect{FrameLeft, FrameTop, FrameWidth, FrameHeight};
-    DrawFrame(*this, DrawnFrame);
-    // Until the colour-mode switch has filled the profile list, it is filled here.
-    if (AdjustNameList->count() == 0)
-        IgnoreErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
-    ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
-    btnCut->setEnabled(true);
-    btnFixRotate->setEnabled(true);
-    RotateSlider->setEnabled(true);
-    mnuImageRotate->menuAction()->setEnabled(true);
-}
 
 void TrimAndRotate::ConnectPipelineHandlers()
 {
@@ -191,17 +158,14 @@ void TrimAndRotate::ConnectPipelineHandlers()
     connect(btnUndoFraming, &QPushButton::clicked, this, [this] { mnuUndoFraming_Click(); });
     LeadDispl->setMouseTracking(true);
     LeadDispl->installEventFilter(new DisplayMouse(this));
-    FrameOverlay = std::make_unique<vt::AimingFrame>();
-    FrameOverlay->CreateFrame(LeadDispl);
-    FrameOverlay->Visible(false);
 }
 
 // ---- Display and output pipelines ----
 
-void TrimAndRotate::ShowAdjustedCorrectedShapedImage(LeadControl* leadInput, LeadControl* leadOutput,
+void TrimAndRotate::ShowAdjustedCorrectedShapedImage(imaging::LeadControl* leadInput, imaging::LeadControl* leadOutput,
                                                      std::int16_t rotateAngle, std::int16_t frameType)
 {
-    if (!leadInput->HasBitmap()) return;
+    if (!(leadInput->Bitmap() != 0)) return;
     leadOutput->hide();
     vt::workspace::DisplayParams p;
     p.colourMode = gColorMode;
@@ -219,9 +183,9 @@ void TrimAndRotate::ShowAdjustedCorrectedShapedImage(LeadControl* leadInput, Lea
     leadOutput->show();
 }
 
-void TrimAndRotate::ApplyAllSettings2Image(LeadControl* srcLead, LeadControl* dstLead)
+void TrimAndRotate::ApplyAllSettings2Image(imaging::LeadControl* srcLead, imaging::LeadControl* dstLead)
 {
-    vt::workspace::RequireSomethingToRender(srcLead->HasBitmap(), PhQtySlider->value());
+    vt::workspace::RequireSomethingToRender((srcLead->Bitmap() != 0), PhQtySlider->value());
     vt::workspace::OutputParams p;
     p.colourMode = gColorMode;
     p.frameShape = gShapeType;
@@ -240,7 +204,7 @@ void TrimAndRotate::AdjustNameList_Click()
         vt::correction::MakeChosenProfileCurrent(AdjustNameList->currentText());
         if (!FormatChanging) ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, NotFramed ? 0 : gShapeType);
     });
-    if (LeadDispl->HasBitmap()) LeadDispl->show();
+    if ((LeadDispl->Bitmap() != 0)) LeadDispl->show();
 }
 
 void TrimAndRotate::AdjustNameList_LostFocus()
@@ -280,12 +244,12 @@ void TrimAndRotate::LeadDispl_MouseMove(int button, int, double x, double y)
         if (!RulersVisible) return;
         if (lnDisplRulVMark.Exists(0)) {
             ws::LineControl* v = lnDisplRulVMark(0);
-            const long at = ws::Top(LeadDispl) + Nearest(y);
+            const long at = long(LeadDispl->Top()) + Nearest(y);
             v->SetEnds(v->X1(), at, v->X2(), at);
         }
         if (lnDisplRulHMark.Exists(0)) {
             ws::LineControl* h = lnDisplRulHMark(0);
-            const long at = ws::Left(LeadDispl) + Nearest(x);
+            const long at = long(LeadDispl->Left()) + Nearest(x);
             h->SetEnds(at, h->Y1(), at, h->Y2());
         }
     };
@@ -295,7 +259,7 @@ void TrimAndRotate::LeadDispl_MouseMove(int button, int, double x, double y)
         return;
     }
     const FrameRect start{FrameLeft, FrameTop, FrameWidth, FrameHeight};
-    const double displayW = ws::Width(LeadDispl), displayH = ws::Height(LeadDispl);
+    const double displayW = LeadDispl->Width(), displayH = LeadDispl->Height();
     if (button == 1) {
         const long dx = Nearest(x - DragStartX), dy = Nearest(y - DragStartY);
         if (!DragMovesFrame) {
@@ -321,8 +285,8 @@ void TrimAndRotate::LeadDispl_MouseUp(int button, int, double, double)
     FrameTop = DrawnFrame.Top;
     FrameWidth = DrawnFrame.Width;
     FrameHeight = DrawnFrame.Height;
-    if (ShadeOutside && LeadDisplTemp->HasBitmap()) {
-        imaging::Picture shaded = PictureOf(LeadDisplTemp);
+    if (ShadeOutside && (LeadDisplTemp->Bitmap() != 0)) {
+        imaging::Picture shaded = LeadDisplTemp->Picture();
         vt::workspace::ShadeOutsideFrame(shaded, FramePixels(*this));
         SetPictureOf(LeadDispl, shaded);
     }
@@ -338,14 +302,14 @@ void TrimAndRotate::LeadDispl_dblClick()
             ui::SetMousePointer(ui::Pointer::Hourglass);
             LeadDispl->hide();
             const vt::workspace::TrimmedPhoto trimmed = vt::workspace::TrimToFrame(
-                PictureOf(LeadSource), RotateSlider->value(), FramePixels(*this), LeadDispl->Picture().width());
+                PictureOf(LeadSource), RotateSlider->value(), FramePixels(*this), LeadDispl->Picture().Width());
             TrimScale = trimmed.trimScale;
             // The work copy becomes the trimmed picture fitted to the display area.
             const imaging::Picture work = FitToDisplayArea(*this, trimmed.picture);
             SetPictureOf(LeadTemp, work);
-            AimFrame->Visible = false;
+            AimFrame->Visible(false);
+            LeadDispl->SetFrameVisible(false);
             SelRectExist = false;
-            if (FrameOverlay) FrameOverlay->Visible(false);
             DragMovesFrame = false;
             NotFramed = false;
             ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, gShapeType);

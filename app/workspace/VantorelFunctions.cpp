@@ -12,6 +12,9 @@
 #include "workspace/frmMain.h"
 #include "workspace/frmSplash.h"
 
+#include "imaging/LeadControl.h"
+#include "ui/Units.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -42,6 +45,8 @@ QWidget* StartupWorkspace() { return g_workspace; }
 
 void Main(const QString& commandLine)
 {
+    // The imaging controls measure in the screen's twips, like every window.
+    imaging::SetTwipsPerPixel(ui::TwipsPerPixelX());
     QString photo;
     ShowErrors([&] {
         if (auto p = PhotoFromCommandLine(commandLine)) {

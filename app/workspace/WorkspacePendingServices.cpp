@@ -14,97 +14,32 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QPainter>
 
-LeadControl::LeadControl(QWidget* parent, const QString& name) : QWidget(parent) { setObjectName(name); }
+// ---- Camera window ----
 
-void LeadControl::SetPicture(const QImage& picture) {
-    picture_ = picture;
-    update();
-}
-
-void LeadControl::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), backColor);
-    if (!picture_.isNull()) p.drawImage(rect(), picture_);
-}
-
-// ---- Photo loading ----
-
-void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t&, bool rotateSliderReset,
-                             const QString& pictureFileName) {
-    try {
-        QString path;
-        if (sourceDevice == 0) {
-            ui::FileRequest request;
-            request.title = QStringLiteral("Открыть");
-            request.filters = {{QStringLiteral("Изображения"), QStringLiteral("*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.png")}};
-            request.initialFolder = gOpenPhotoFolder;
-            request.owner = this;
-            const auto answer = ui::CurrentPrompter().OpenFile(request);
-            if (!answer) return;
-            path = answer->path;
-        } else if (sourceDevice == 1) {
-            path = pictureFileName;
-        } else if (sourceDevice == 100) {
-            LeadSource->FreeBitmap();
-        } else if (sourceDevice == 200) {
-            // the picture already in LeadSource
-        } else {
-            return;  // camera and scanner arrive with the photo sources
-        }
-        if (!path.isEmpty()) {
-            if (!QFileInfo(path).isFile()) vt::RaiseError(20010, "Файл не найден");
-            QImageReader reader(path);
-            reader.setAutoTransform(false);
-            const QImage picture = reader.read();
-            if (picture.isNull()) vt::RaiseError(20604, "Ошибка загрузки изображения.");
-            LeadSource->SetPicture(picture);
-        }
-        if (!LeadSource->HasBitmap()) {
-            LeadDispl->hide();
-            NotFramed = false;
-            EnableImageTools();
-            for (QWidget* w : {static_cast<QWidget*>(btnColorMode), static_cast<QWidget*>(btnAdjust),
-                               static_cast<QWidget*>(btnImageProfile), static_cast<QWidget*>(AdjustNameList)})
-                w->setEnabled(false);
-            mnuImageAdjustBtn->setEnabled(false);
-            mnuImageProfile->setEnabled(false);
-            ShowPrintPreview(false);
-            return;
-        }
-        if (rotateSliderReset) {
-            RotateSlider->setValue(0);
-            lblRotValue->setText(QStringLiteral("0"));
-        }
-        btnAccum->setEnabled(false);
-        for (QWidget* w : {static_cast<QWidget*>(AdjustNameList), static_cast<QWidget*>(btnImageProfile),
-                           static_cast<QWidget*>(btnColorMode), static_cast<QWidget*>(btnAdjust)})
-            w->setEnabled(true);
-        mnuImageProfile->setEnabled(true);
-        mnuImageAdjustBtn->setEnabled(true);
-        // Transfer to the display with the tools of an untrimmed photo.
-        TransferUntrimmed();
-        RotateSlider->setEnabled(true);
-        for (QAction* a : {mnuFilePrint, mnuFileSave, mnuImageShape->menuAction(), mnuImageRotate->menuAction(),
-                           mnuImageColBW->menuAction(), mnuImageOutEditor, mnuImageInEditor, mnuViewAdjustMonitor})
-            a->setEnabled(true);
-        btnOutEditor->setEnabled(true);
-        BtnInEditor->setEnabled(true);
-        btnCut->setEnabled(true);
-        btnFixRotate->setEnabled(true);
-        NotFramed = true;
-        ShowPrintPreview(false);
-    } catch (...) {
-        const vt::ErrorInfo info = TakeCurrentException();
-        if (info.number != 20150 && info.number != 20090) IntErrorMsg(info.number);
-    }
+CameraWindowCalls& frmCamera() {
+    static CameraWindowCalls camera = [] {
+        CameraWindowCalls c;
+        // Without the camera window there is no camera control to start.
+        c.FormSturtUp = [](bool& failed) {
+            failed = true;
+            IntErrorMsg(20607);
+        };
+        return c;
+    }();
+    return camera;
 }
 
 // ---- Sheet layout and printing ----
 
-void TrimAndRotate::PhSizeCmb_Click() { FormatIndex = std::int16_t(PhSizeCmb->currentIndex()); }
+void TrimAndRotate::PhSizeCmb_Click() {
+    FormatIndex = std::int16_t(PhSizeCmb->currentIndex());
+    // The frame of the new format over the untrimmed photo.
+    if (SelRectExist && LeadTemp->Bitmap() != 0) {
+        PlaceAimingFrame();
+        ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
+    }
+}
 
 void TrimAndRotate::cmbZoomPrv_Click() {
     const QString text = cmbZoomPrv->currentText();

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <map>
 #include <vector>
 
 class QWidget;
@@ -45,9 +46,19 @@ public:
     bool ShowSaveDialog(QWidget* owner);
     void ShowFolderDialog(QWidget* owner);
 
+    // Button and field captions of the kit's dialogs by the kit's caption number
+    // (SetDialogText); an unset number reads empty.
+    void SetDialogText(int index, const QString& text) { dialogTexts_[index] = text; }
+    QString DialogText(int index) const
+    {
+        const auto it = dialogTexts_.find(index);
+        return it == dialogTexts_.end() ? QString() : it->second;
+    }
+
 private:
     QString fileTitle_;
     const Picture* savePicture_ = nullptr;
+    std::map<int, QString> dialogTexts_;
 };
 
 }  // namespace imaging

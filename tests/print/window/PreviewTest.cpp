@@ -107,7 +107,7 @@ TEST_F(PrintWindowTest, SizeLabelShowsWhenAskedOrWhenTheProportionsDiffer)
         w.chkPhSize->setChecked(c.sizeChecked);
         w.DisplayWithZoom(40, 1, false);
         ASSERT_GE(w.PhLead.UBound(), 1);
-        EXPECT_EQ(HasGreen(w.PhLead(1)->Picture().convertToFormat(QImage::Format_RGB32)), c.label);
+        EXPECT_EQ(HasGreen(w.PhLead(1)->Picture().Image().convertToFormat(QImage::Format_RGB32)), c.label);
     }
 }
 

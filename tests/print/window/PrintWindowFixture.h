@@ -91,9 +91,9 @@ protected:
         img.fill(Qt::blue);
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width() / 2; ++x) img.setPixelColor(x, y, Qt::red);
-        w.LeadDispl->SetPicture(img);
-        w.LeadDisplTemp->SetPicture(img);  // the unshaded copy
-        w.LeadTemp->SetPicture(img);
+        w.LeadDispl->SetBitmap(imaging::Picture(img));
+        w.LeadDisplTemp->SetBitmap(imaging::Picture(img));  // the unshaded copy
+        w.LeadTemp->SetBitmap(imaging::Picture(img));
         w.NotFramed = false;
         w.ShowPrintPreview(false);
     }

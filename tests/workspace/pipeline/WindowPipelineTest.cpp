@@ -34,9 +34,9 @@ protected:
     }
 };
 
-QRgb Centre(const LeadControl* lead)
+QRgb Centre(const imaging::LeadControl* lead)
 {
-    const QImage& img = lead->Picture();
+    const QImage& img = lead->Picture().Image();
     return img.pixel(img.width() / 2, img.height() / 2);
 }
 
@@ -44,7 +44,7 @@ TEST_F(WindowPipelineTest, ChoosingAProfileRedrawsTheDisplayFromTheWorkCopy)
 {
     TrimAndRotate& w = LoadWithPhoto();
     ASSERT_TRUE(w.SelRectExist);
-    ASSERT_TRUE(w.LeadTemp->HasBitmap());
+    ASSERT_TRUE(w.LeadTemp->Bitmap() != 0);
     ASSERT_EQ(w.AdjustNameList->currentText(), kCurrentProfile);
     EXPECT_EQ(qRed(Centre(w.LeadDispl)), 100);
 
@@ -59,7 +59,7 @@ TEST_F(WindowPipelineTest, TrimCutsTheSourceAtTheFrameAndUndoBringsItBack)
 {
     TrimAndRotate& w = LoadWithPhoto();
     // Frame the red square: the display shows the photo at LeadDispl's size.
-    const double scale = 600.0 / w.LeadTemp->Picture().width();
+    const double scale = 600.0 / w.LeadTemp->Picture().Width();
     const double tpp = ui::TwipsPerPixelX();
     w.FrameLeft = long(std::nearbyint(410 / scale * tpp));
     w.FrameTop = long(std::nearbyint(60 / scale * tpp));
@@ -80,19 +80,19 @@ TEST_F(WindowPipelineTest, TrimCutsTheSourceAtTheFrameAndUndoBringsItBack)
     // The output is the full-resolution cut, without the monitor adjustment.
     gDisplayAdj = {-300, 0, 0, 0, 0, 0, 0, 0, 0};
     w.ApplyAllSettings2Image(w.LeadSource, w.LeadDst);
-    EXPECT_NEAR(w.LeadDst->Picture().width(), 80, 1);
+    EXPECT_NEAR(w.LeadDst->Picture().Width(), 80, 1);
     EXPECT_EQ(Centre(w.LeadDst), qRgb(255, 0, 0));
-    EXPECT_EQ(w.LeadDst->Picture().pixel(2, 2), qRgb(100, 100, 100));
+    EXPECT_EQ(w.LeadDst->Picture().Image().pixel(2, 2), qRgb(100, 100, 100));
 
     // A second double click on the trimmed photo does nothing.
-    const QImage trimmed = w.LeadTemp->Picture();
+    const QImage trimmed = w.LeadTemp->Picture().Image();
     w.LeadDispl_dblClick();
-    EXPECT_EQ(w.LeadTemp->Picture(), trimmed);
+    EXPECT_EQ(w.LeadTemp->Picture().Image(), trimmed);
 
     w.mnuUndoFraming_Click();
     EXPECT_TRUE(w.SelRectExist);
     EXPECT_TRUE(w.NotFramed);
-    EXPECT_EQ(w.LeadTemp->Picture().width(), int(std::nearbyint(600 / scale)));
+    EXPECT_EQ(w.LeadTemp->Picture().Width(), int(std::nearbyint(600 / scale)));
     EXPECT_FALSE(w.chkMultiPrint->isChecked());
     EXPECT_FALSE(w.btnUndoFraming->isEnabled());
     EXPECT_FALSE(w.mnuUndoFraming->isEnabled());
@@ -105,11 +105,11 @@ TEST_F(WindowPipelineTest, TrimAtATiltCutsTheTurnedSource)
 {
     TrimAndRotate& w = LoadWithPhoto();
     w.RotateSlider->setValue(10);
-    w.TransferUntrimmed();
+    w.Image_Transfer();
     // The red square's centre turned clockwise by 10 degrees about the photo's centre.
     const double a = 10 * M_PI / 180, mx = 450 - 300, my = 100 - 200;
     const double cx = 300 + mx * std::cos(a) - my * std::sin(a), cy = 200 + mx * std::sin(a) + my * std::cos(a);
-    const double scale = 600.0 / w.LeadTemp->Picture().width();
+    const double scale = 600.0 / w.LeadTemp->Picture().Width();
     const double tpp = ui::TwipsPerPixelX();
     w.FrameLeft = long(std::nearbyint((cx - 30) / scale * tpp));
     w.FrameTop = long(std::nearbyint((cy - 30) / scale * tpp));
@@ -131,13 +131,13 @@ TEST_F(WindowPipelineTest, ShadingOnlyOnTheUntrimmedDisplayNeverInTheOutput)
     w.FrameWidth = 300;
     w.FrameHeight = 300;
     w.ShowAdjustedCorrectedShapedImage(w.LeadTemp, w.LeadDispl, 0, 0);
-    EXPECT_EQ(qRed(w.LeadDispl->Picture().pixel(5, 5)), 100);
+    EXPECT_EQ(qRed(w.LeadDispl->Picture().Image().pixel(5, 5)), 100);
     EXPECT_EQ(qRed(Centre(w.LeadDispl)), 0);  // 100 darkened by 102 levels
     EXPECT_EQ(qRed(Centre(w.LeadDisplTemp)), 100);
 
     w.ApplyAllSettings2Image(w.LeadSource, w.LeadDst);
     EXPECT_EQ(qRed(Centre(w.LeadDst)), 100);
-    EXPECT_EQ(w.LeadDst->Picture().size(), QSize(600, 400));
+    EXPECT_EQ(w.LeadDst->Picture().Image().size(), QSize(600, 400));
 }
 
 }  // namespace
@@ -154,8 +154,8 @@ TEST_F(WindowPipelineTest, DraggingResizesWithTheEyeLineHeldAndMovesTheFrame)
     f.B = 20;
     f.C = 10;
     ComputeDerivedFields(f);
-    ASSERT_GE(ws::Height(w.LeadDispl), 3874);
-    ASSERT_GE(ws::Width(w.LeadDispl), 3500);
+    ASSERT_GE(w.LeadDispl->Height(), 3874);
+    ASSERT_GE(w.LeadDispl->Width(), 3500);
     w.FrameLeft = 1000;
     w.FrameTop = 500;
     w.FrameWidth = 2400;
@@ -171,7 +171,7 @@ TEST_F(WindowPipelineTest, DraggingResizesWithTheEyeLineHeldAndMovesTheFrame)
     w.LeadDispl_MouseUp(1, 0, 2100, 900);
     EXPECT_EQ((vt::workspace::FrameRect{w.FrameLeft, w.FrameTop, w.FrameWidth, w.FrameHeight}),
               (vt::workspace::FrameRect{900, 407, 2600, 3467}));
-    EXPECT_EQ(w.FrameOverlay->Width(), 2600);
+    EXPECT_EQ(w.AimFrame->Width(), 2600);
 
     // Hovering on the frame's edge, then a drag far up and left: a move that stops at 0.
     w.LeadDispl_MouseMove(0, 0, 900, 1000);

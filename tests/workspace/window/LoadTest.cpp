@@ -203,11 +203,12 @@ TEST_F(WorkspaceTest, LoadedWindowIsInTheNoPhotoState) {
     EXPECT_TRUE(w.ShootBtn->isEnabled());
     EXPECT_TRUE(w.LeadDispl->isHidden());
     ASSERT_TRUE(w.AimFrame);
-    EXPECT_FALSE(w.AimFrame->Visible);
-    EXPECT_EQ(w.AimFrame->BorderColor, 255.0);
-    EXPECT_EQ(w.AimFrame->DrawMode, 13);
-    EXPECT_EQ(w.LEADDlg1.dialogTexts.at(1), QStringLiteral("Отме&на"));
-    EXPECT_EQ(w.LEADDlg1.dialogTexts.at(373), QStringLiteral("С&жатие"));
+    EXPECT_FALSE(w.AimFrame->Visible());
+    EXPECT_EQ(w.AimFrame->BorderColor(), 255.0);
+    EXPECT_EQ(w.AimFrame->DrawMode(), 13);
+    EXPECT_EQ(w.AimFrame->Parent(), w.LeadDispl->window());
+    EXPECT_EQ(w.LEADDlg1.DialogText(1), QStringLiteral("Отме&на"));
+    EXPECT_EQ(w.LEADDlg1.DialogText(373), QStringLiteral("С&жатие"));
     EXPECT_EQ(w.ComDlg.colorChooserFlags, 1);
     EXPECT_TRUE(w.ComDlg.cancelRaisesError);
 }

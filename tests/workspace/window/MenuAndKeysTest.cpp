@@ -100,7 +100,7 @@ TEST_F(WorkspaceTest, PhotoToolsAreOffBeforeAPhotoAndOnAfterIt) {
     FileFromCommandLine = true;
     QTest::mouseClick(w.ShootBtn, Qt::LeftButton);
     EXPECT_FALSE(FileFromCommandLine);
-    ASSERT_TRUE(w.LeadSource->HasBitmap());
+    ASSERT_TRUE(w.LeadSource->Bitmap() != 0);
     EXPECT_TRUE(w.NotFramed);
     for (const Tool& t : menuTools) EXPECT_EQ(ActionOf(w.MenuBar(), t.name)->isEnabled(), t.withPhoto) << t.name;
     for (const Tool& t : buttons) EXPECT_EQ(Find(t.name)->isEnabled(), t.withPhoto) << t.name;
@@ -181,9 +181,11 @@ TEST_F(WorkspaceTest, ShortcutsRunTheirItemsButCtrlCCopiesInATextBox) {
     EXPECT_TRUE(FileFromCommandLine);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("7"));
 
-    // Elsewhere Ctrl+C runs the camera item.
+    // Elsewhere Ctrl+C runs the camera item (no camera here: its start-up reports the failure).
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("фотокамер"));
     QTest::keyClick(w.btnCut, Qt::Key_C, Qt::ControlModifier);
     EXPECT_FALSE(FileFromCommandLine);
+    EXPECT_EQ(prompts->Pending(), 0u);
 }
 
 TEST_F(WorkspaceTest, StepFrameClicksActOnTheirButtons) {

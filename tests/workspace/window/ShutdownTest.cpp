@@ -58,7 +58,7 @@ TEST_F(WorkspaceTest, ClosingWithOkSavesTheWorkspaceSettingsAndEnds) {
         EXPECT_EQ(Stored(c.key), QString::fromUtf8(c.value)) << c.key;
     }
     EXPECT_EQ(Stored("PrintToFile"), QStringLiteral("<missing>"));
-    EXPECT_FALSE(w.LeadSource->HasBitmap());
+    EXPECT_FALSE(w.LeadSource->Bitmap() != 0);
 }
 
 TEST_F(WorkspaceTest, PhotoFromTheCommandLineClosesWithoutAQuestion) {

@@ -32,6 +32,7 @@ protected:
         programDir = QString::fromStdString(vt::test::MakeTempDir("program").string());
         gAppPath = programDir;
         gFrmMain = nullptr;
+        gOSBuild = 2600;
         FileFromCommandLine = false;
         gAimingFrameType = QStringLiteral("1");
         gAimingFrameColor = QStringLiteral("255");
