@@ -8,6 +8,7 @@
 #include "imaging/scan/Scanner.h"
 
 #include "TestEnvironment.h"
+#include "VirtualScanner.h"
 #include "core/NumberedError.h"
 
 #include <QComboBox>
@@ -29,6 +30,11 @@ using imaging::ScanFrameKind;
 using imaging::Scanner;
 using imaging::ScanResult;
 using imaging::ScanSettings;
+
+using vt::test::scan::g_setup;
+using vt::test::scan::WritePbm;
+using vt::test::scan::WritePgm;
+using vt::test::scan::WritePpm;
 
 namespace {
 
@@ -62,144 +68,18 @@ QImage LineArtPicture()
     return img;
 }
 
-void WriteFile(const std::filesystem::path& path, const std::string& header, const std::vector<unsigned char>& body)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << header;
-    out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
-}
-
-std::string Header(const char* magic, const QImage& img, int maxValue)
-{
-    std::string h = std::string(magic) + "\n" + std::to_string(img.width()) + " " + std::to_string(img.height()) + "\n";
-    if (maxValue > 0) h += std::to_string(maxValue) + "\n";
-    return h;
-}
-
-void WritePpm(const std::filesystem::path& path, const QImage& img)
-{
-    std::vector<unsigned char> body;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb c = img.pixel(x, y);
-            for (int v : {qRed(c), qGreen(c), qBlue(c)}) body.push_back(uchar(v));
-        }
-    WriteFile(path, Header("P6", img, 255), body);
-}
-
-void WritePgm(const std::filesystem::path& path, const QImage& img)
-{
-    std::vector<unsigned char> body;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) body.push_back(uchar(qGray(img.pixel(x, y))));
-    WriteFile(path, Header("P5", img, 255), body);
-}
-
-// P4: a set bit is black, lines padded to whole bytes.
-void WritePbm(const std::filesystem::path& path, const QImage& img)
-{
-    std::vector<unsigned char> body;
-    for (int y = 0; y < img.height(); ++y) {
-        std::vector<unsigned char> line(std::size_t((img.width() + 7) / 8), 0);
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 128) line[std::size_t(x / 8)] |= uchar(0x80 >> (x % 8));
-        body.insert(body.end(), line.begin(), line.end());
-    }
-    WriteFile(path, Header("P4", img, 0), body);
-}
-
 // ---- The virtual device --------------------------------------------------------------
-
-// What the pnm device is told at every opening: the file it scans and its test switches
-// (booleans by option name, e.g. "three-pass", "status-jammed").
-struct DeviceSetup {
-    std::string file;
-    std::vector<std::pair<std::string, bool>> switches;
-};
-DeviceSetup g_setup;
-
-SANE_Int OptionIndex(SANE_Handle h, const std::string& name, const SANE_Option_Descriptor** out)
-{
-    for (SANE_Int i = 1;; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
-        if (!d) return 0;
-        if (d->name && name == d->name) {
-            *out = d;
-            return i;
-        }
-    }
-}
-
-void SetOption(SANE_Handle h, const std::string& name, void* value)
-{
-    const SANE_Option_Descriptor* d = nullptr;
-    const SANE_Int i = OptionIndex(h, name, &d);
-    ASSERT_NE(i, 0) << name;
-    EXPECT_EQ(sane_control_option(h, i, SANE_ACTION_SET_VALUE, value, nullptr), SANE_STATUS_GOOD) << name;
-}
-
-void Prepare(SANE_Handle h)
-{
-    const SANE_Option_Descriptor* d = nullptr;
-    ASSERT_NE(OptionIndex(h, "filename", &d), 0);
-    std::vector<char> file(std::size_t(d->size), '\0');
-    ASSERT_LT(g_setup.file.size(), file.size());
-    std::memcpy(file.data(), g_setup.file.data(), g_setup.file.size());
-    SetOption(h, "filename", file.data());
-    // The backend keeps its switches from one opening to the next: set every one used.
-    for (const char* name : {"three-pass", "hand-scanner", "grayify", "status-jammed", "status-nodocs",
-                             "status-coveropen", "status-ioerror"}) {
-        SANE_Bool on = SANE_FALSE;
-        for (const auto& [n, v] : g_setup.switches)
-            if (n == name) on = v ? SANE_TRUE : SANE_FALSE;
-        SetOption(h, name, &on);
-    }
-}
-
-// The SANE library itself; only the opening of a device is followed by the test's setup,
-// as an operator would prepare a real scanner.
-imaging::SaneApi PreparingLibraryApi()
-{
-    imaging::SaneApi api = imaging::LibrarySaneApi();
-    api.open = [](SANE_String_Const name, SANE_Handle* h) {
-        const SANE_Status st = sane_open(name, h);
-        if (st == SANE_STATUS_GOOD) Prepare(*h);
-        return st;
-    };
-    return api;
-}
 
 class VirtualScanner : public ::testing::Test {
 protected:
-    // SANE looks its configuration folder up once per process: one folder serves every
-    // test; the library reads the files in it at each start.
-    static const std::filesystem::path& ConfigDir()
-    {
-        static const std::filesystem::path dir = [] {
-            auto d = vt::test::MakeTempDir("sane");
-            ::setenv("SANE_CONFIG_DIR", d.c_str(), 1);
-            return d;
-        }();
-        return dir;
-    }
     void SetUp() override
     {
-        dir_ = ConfigDir();
-        std::ofstream(dir_ / "dll.conf") << "pnm\n";
         picture_ = ColourPicture();
-        g_setup = {};
-        g_setup.file = (vt::test::MakeTempDir("scan") / "page.ppm").string();
         WritePpm(g_setup.file, picture_);
-        previous_ = imaging::InstallSaneApi(PreparingLibraryApi());
     }
-    void TearDown() override
-    {
-        imaging::InstallSaneApi(previous_);
-        Scanner::InstallDialog({});
-    }
-    std::filesystem::path dir_;
+    void TearDown() override { Scanner::InstallDialog({}); }
+    vt::test::scan::VirtualScannerScope scanner_;
     QImage picture_;  // what the device scans unless a test writes another file
-    imaging::SaneApi previous_{};
 };
 
 long NumberRaised(const std::function<void()>& f)
@@ -234,7 +114,7 @@ TEST_F(VirtualScanner, ListsTheDevicesByTheirSaneNames)
 
 TEST_F(VirtualScanner, NoBackendMeansNoSourcesAndAFailedAcquisition)
 {
-    std::ofstream(dir_ / "dll.conf") << "";
+    std::ofstream(vt::test::scan::VirtualScannerScope::ConfigDir() / "dll.conf") << "";
     EXPECT_TRUE(Scanner::Sources().empty());
     EXPECT_EQ(NumberRaised([] { AcquirePicture("", false); }), imaging::kScanDeviceError);
 }

@@ -3,12 +3,14 @@
 
 #include "PhotoFixture.h"
 
+#include "VirtualScanner.h"
 #include "imaging/scan/Scanner.h"
 #include "workspace/AimingFrame.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -233,30 +235,23 @@ TEST_F(PhotoTest, TiltTurnsTheDisplayUnderAFrameThatStays)
 
 class ScannerSource : public PhotoTest {
 protected:
-    // SANE looks its configuration folder up once per process.
-    static const std::filesystem::path& ConfigDir()
-    {
-        static const std::filesystem::path dir = [] {
-            auto d = vt::test::MakeTempDir("sane");
-            ::setenv("SANE_CONFIG_DIR", d.c_str(), 1);
-            return d;
-        }();
-        return dir;
-    }
     void SetUp() override
     {
         PhotoTest::SetUp();
-        std::ofstream(ConfigDir() / "dll.conf") << "test\n";
-        // 50 dpi over 80 x 100 mm: 157 x 196 pixels of grey.
-        std::ofstream(ConfigDir() / "test.conf") << "number_of_devices 1\nmode Gray\ndepth 8\nresolution 50.0\n"
-                                                    "test-picture \"Solid white\"\nbr_x 80.0\nbr_y 100.0\n";
-        gTwainName = QStringLiteral("test:0");
+        scanner_.emplace();
+        // A white grey page.
+        QImage page(157, 196, QImage::Format_Grayscale8);
+        page.fill(255);
+        vt::test::scan::WritePgm(vt::test::scan::g_setup.file, page);
+        gTwainName = QStringLiteral("pnm:0");
     }
     void TearDown() override
     {
         imaging::Scanner::InstallDialog({});
+        scanner_.reset();
         PhotoTest::TearDown();
     }
+    std::optional<vt::test::scan::VirtualScannerScope> scanner_;
 };
 
 TEST_F(ScannerSource, AcquiresTheNamedDeviceIntoTheWorkspace)
@@ -268,7 +263,7 @@ TEST_F(ScannerSource, AcquiresTheNamedDeviceIntoTheWorkspace)
     EXPECT_TRUE(prompts->MessageTexts().isEmpty());
     ExpectPhotoShown(w);
     EXPECT_EQ(w.LeadSource->Picture().Image().size(), QSize(157, 196));
-    EXPECT_EQ(w.LeadSource->ResolutionX(), 50);
+    EXPECT_EQ(w.LeadSource->ResolutionX(), 75);  // the device's own resolution
     EXPECT_EQ(w.LeadSource->BitsPerPixel(), 24);
     EXPECT_EQ(w.LeadSource->Picture().Image().pixel(10, 10), qRgb(255, 255, 255));
     EXPECT_TRUE(w.SourceIsGrey);
@@ -295,13 +290,12 @@ TEST_F(ScannerSource, DialogChoicesReachTheDeviceAndACancelIsSilent)
     });
     w.GetPhoto(3, turns, true, QString());
     EXPECT_EQ(w.LeadSource->ResolutionX(), 100);
-    EXPECT_EQ(w.LeadSource->Picture().Width(), 314);  // 80 mm at 100 dpi
 }
 
 TEST_F(ScannerSource, AbsentScannerIsReportedAndKeepsThePhoto)
 {
     // No scanner at all, and the default source asked for.
-    std::ofstream(ConfigDir() / "dll.conf") << "";
+    std::ofstream(vt::test::scan::VirtualScannerScope::ConfigDir() / "dll.conf") << "";
     gTwainName.clear();
     TrimAndRotate& w = Load();
     LoadFile(w, Write(QStringLiteral("first.png"), ColourPhoto(300, 200)));
