@@ -143,7 +143,7 @@ void TrimAndRotate::ShowPrintPreview(bool append)
         TrimAndRotate* w;
         ~Finish()
         {
-            w->SuppressPreview = false;
+            w->WorkspaceBusy = false;
             ui::SetMousePointer(ui::Pointer::Default);
         }
     } finish{this};
@@ -186,7 +186,7 @@ void TrimAndRotate::ShowPrintPreview(bool append)
 
 void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool dontUnloadLead)
 {
-    if (SuppressPreview) return;
+    if (WorkspaceBusy) return;
     ui::BusyPointer busy;
     const double f = double(zoomFct) / 100.0;
     const double px = ws::PixelTwipsX();
@@ -353,8 +353,11 @@ void TrimAndRotate::PrintSheets()
     const bool batch = BatchMode;
     request.Picture = [this, batch](const BlockPlan& block) -> QImage {
         if (batch) return imaging::LoadPicture(block.ImagePath).Image();
-        if (OutputPicture) return OutputPicture();
-        return LeadTemp->Picture().Image();
+        // The current photo is rendered anew for every block, at full resolution.
+        ApplyAllSettings2Image(LeadSource, LeadDst);
+        QImage picture = LeadDst->Picture().Image();
+        LeadDst->FreeBitmap();
+        return picture;
     };
 
     vt::ErrorInfo failure;

@@ -509,9 +509,9 @@ void TrimAndRotate::Form_Load() {
     Step([&] {
         const QFileInfo reg(gAppPath + QStringLiteral("/Photos/Pictreg.str"));
         if (reg.exists() && reg.isFile() && reg.size() > 0) {
-            SuppressPreview = true;
+            WorkspaceBusy = true;
             chkMultiPrint->setChecked(true);
-            SuppressPreview = false;
+            WorkspaceBusy = false;
             btnShowAccum->setEnabled(true);
         } else {
             Layout.BatchSheets = vt::print::EmptySheetList();
@@ -528,12 +528,12 @@ void TrimAndRotate::Form_Load() {
     Step([&] {
         for (int i = 0; i < cmbZoomPrv->count(); ++i) {
             if (cmbZoomPrv->itemText(i) == gPrvZoom) {
-                SuppressPreview = true;
+                WorkspaceBusy = true;
                 cmbZoomPrv->blockSignals(true);
                 cmbZoomPrv->setCurrentIndex(i);
                 cmbZoomPrv->blockSignals(false);
                 cmbZoomPrv_Click();
-                SuppressPreview = false;
+                WorkspaceBusy = false;
                 break;
             }
         }
@@ -541,7 +541,7 @@ void TrimAndRotate::Form_Load() {
 
     // Format list.
     Step([&] {
-        SuppressPreview = true;
+        WorkspaceBusy = true;
         PhSizeCmb->blockSignals(true);
         PhSizeCmb->clear();
         for (const PhotoFormatRecord& f : gPhotoFormats) PhSizeCmb->addItem(f.Name.trimmed());
@@ -561,7 +561,7 @@ void TrimAndRotate::Form_Load() {
         PhSizeCmb->blockSignals(false);
         PhSizeCmb_Click();
     });
-    SuppressPreview = false;
+    WorkspaceBusy = false;
 
     // Rotation on paper.
     Step([&] {

@@ -59,7 +59,7 @@ public:
     bool ShadeOutside = false;
     bool RulersVisible = false;
     std::int16_t FormatIndex = 0;
-    bool SuppressPreview = false;
+    bool WorkspaceBusy = false;         // the window is changing its own controls: list and preview handlers skip their work
     bool SuppressRotateOption = false;
     bool FormatChanging = false;
     bool BlockPrinted = false;
@@ -313,7 +313,6 @@ public:
     // sheets and the layout cursor.
     vt::print::LayoutState Layout;
     // The current photo with every setting applied, as printing puts it on paper.
-    std::function<QImage()> OutputPicture;
     // Start-up: the stored printer mode's printer made current when installed.
     void CheckStoredPrinter();
     // Draws sheet `pageNo` of the active mode's layout at `zoomFct` per cent.

@@ -185,9 +185,9 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
             LeadSource->SetBitmap(picture);
             SourceIsGrey = grey;
             if (gColorMode && SourceIsGrey) {
-                SuppressPreview = true;
+                WorkspaceBusy = true;
                 mnuImageColBWType_Click(0);
-                SuppressPreview = false;
+                WorkspaceBusy = false;
             }
 
             // C8: the display with the aiming frame.
@@ -195,9 +195,9 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
 
             // C9: single printing.
             if (chkMultiPrint->isChecked()) {
-                SuppressPreview = true;
+                WorkspaceBusy = true;
                 chkMultiPrint->setChecked(false);
-                SuppressPreview = false;
+                WorkspaceBusy = false;
             }
             // C10
             ShowPrintPreview(false);
@@ -216,7 +216,7 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
         }
     }
     // Exit steps, after every way through.
-    SuppressPreview = false;
+    WorkspaceBusy = false;
     TiltResetting = false;
     ui::SetMousePointer(ui::Pointer::Default);
     LeadTwain->FreeBitmap();

@@ -202,7 +202,9 @@ void TrimAndRotate::AdjustNameList_Click()
 {
     ShowErrors([&] {
         vt::correction::MakeChosenProfileCurrent(AdjustNameList->currentText());
-        if (!FormatChanging) ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, NotFramed ? 0 : gShapeType);
+        if (WorkspaceBusy || FormatChanging) return;
+        ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, NotFramed ? 0 : gShapeType);
+        DisplayWithZoom(PreviewZoom, CurrentSheet, true);
     });
     if ((LeadDispl->Bitmap() != 0)) LeadDispl->show();
 }
@@ -350,9 +352,9 @@ void TrimAndRotate::mnuUndoFraming_Click()
             GetPhoto(200, noTurn, false, QString());
             {
                 const QSignalBlocker quiet(chkMultiPrint);
-                SuppressPreview = true;
+                WorkspaceBusy = true;
                 chkMultiPrint->setChecked(false);
-                SuppressPreview = false;
+                WorkspaceBusy = false;
             }
             BatchMode = false;
             ShowPrintPreview(false);

@@ -52,13 +52,13 @@ void TrimAndRotate::chkMultiPrint_Click() {
     lblPrvHead->setText(BatchMode ? QStringLiteral("Пакетная печать") : QStringLiteral("Одиночная печать"));
     lblPrvHead->setStyleSheet(BatchMode ? QStringLiteral("color: white; background-color: #c00000; font-weight: bold;")
                                         : QStringLiteral("color: white; background-color: #008000; font-weight: bold;"));
-    if (!SuppressPreview) ShowPrintPreview(false);
+    if (!WorkspaceBusy) ShowPrintPreview(false);
 }
 
 void TrimAndRotate::chkAllowPhRotate_Click() {
     if (SuppressRotateOption) return;
     gOptimizePrint = !chkAllowPhRotate->isChecked();
-    if (!SuppressPreview) ShowPrintPreview(false);
+    if (!WorkspaceBusy) ShowPrintPreview(false);
 }
 
 void TrimAndRotate::LinkBatchViewer() {}

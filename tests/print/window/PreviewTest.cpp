@@ -56,7 +56,7 @@ TEST_F(PrintWindowTest, PreviewAtFortyPerCentPlacesThePaperAndEveryItem)
     EXPECT_FALSE(w.btnNext->isEnabled());
     EXPECT_FALSE(w.btnPrevious->isEnabled());
     EXPECT_TRUE(w.PrintBtn->isEnabled());
-    EXPECT_FALSE(w.SuppressPreview);
+    EXPECT_FALSE(w.WorkspaceBusy);
     EXPECT_EQ(ui::MousePointer(), ui::Pointer::Default);
 }
 
@@ -151,9 +151,9 @@ TEST_F(PrintWindowTest, RebuildWithoutATargetStillLowersTheSuppressFlag)
     TrimAndRotate& w = Load();
     gPrinterAvailable = false;
     gPrintToFile = false;
-    w.SuppressPreview = true;
+    w.WorkspaceBusy = true;
     w.ShowPrintPreview(false);
-    EXPECT_FALSE(w.SuppressPreview);
+    EXPECT_FALSE(w.WorkspaceBusy);
     EXPECT_EQ(ui::MousePointer(), ui::Pointer::Default);
 }
 
@@ -161,7 +161,7 @@ TEST_F(PrintWindowTest, PreviewIsNotDrawnWhileSuppressed)
 {
     TrimAndRotate& w = Load();
     PutTrimmedPhoto(w);
-    w.SuppressPreview = true;
+    w.WorkspaceBusy = true;
     w.DisplayWithZoom(40, 0, false);
     EXPECT_EQ(w.lblPageNo->text(), QStringLiteral("Лист 1 из 1"));
     EXPECT_EQ(w.PhLead.UBound(), 6);

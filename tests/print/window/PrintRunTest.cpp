@@ -294,3 +294,21 @@ TEST_F(PrintWindowTest, PdfPrinterGetsSixPhotosOfThirtyByFortyMillimetres)
     EXPECT_EQ(recs[0].WidthMM, 30);
     EXPECT_EQ(recs[0].HeightMM, 40);
 }
+
+TEST_F(PrintWindowTest, PrintedPictureIsTheFullResolutionPhotoNotTheDisplay)
+{
+    TrimAndRotate& w = Load();
+    PutTrimmedPhoto(w);
+    // The display holds a reduced copy; the printed blocks come from the photo itself.
+    QImage full(600, 800, QImage::Format_RGB32);
+    full.fill(Qt::green);
+    w.LeadSource->SetBitmap(imaging::Picture(full));
+    w.PrintBtn->click();
+
+    ASSERT_EQ(fake->Jobs().size(), 1u);
+    ASSERT_FALSE(fake->Jobs()[0].pages.empty());
+    for (const printing::RecordedDraw& d : fake->Jobs()[0].pages[0].draws) {
+        EXPECT_EQ(d.image.size(), QSize(600, 800));
+        EXPECT_EQ(d.image.pixelColor(300, 400), QColor(Qt::green));
+    }
+}

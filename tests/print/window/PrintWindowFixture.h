@@ -94,6 +94,10 @@ protected:
         w.LeadDispl->SetBitmap(imaging::Picture(img));
         w.LeadDisplTemp->SetBitmap(imaging::Picture(img));  // the unshaded copy
         w.LeadTemp->SetBitmap(imaging::Picture(img));
+        // Printing renders the photo anew from LeadSource; with the frame standing over the
+        // whole picture the output is the picture itself.
+        w.LeadSource->SetBitmap(imaging::Picture(img));
+        w.SelRectExist = true;
         w.NotFramed = false;
         w.ShowPrintPreview(false);
     }

@@ -261,7 +261,7 @@ TEST_P(GreyPhotos, SwitchToBlackAndWhiteOnlyForAGreyPhotoInColourWork)
     EXPECT_EQ(gColorMode, c.colourModeAfter);
     // A grey photo is worked on at 24 bits per pixel.
     EXPECT_EQ(w.LeadSource->BitsPerPixel(), 24);
-    EXPECT_FALSE(w.SuppressPreview);
+    EXPECT_FALSE(w.WorkspaceBusy);
     if (c.grey && c.colourMode) {
         EXPECT_TRUE(w.mnuImageColBWType[0]->isChecked());
         EXPECT_FALSE(w.mnuImageColBWType[1]->isChecked());

@@ -16,7 +16,7 @@ TEST_F(WorkspaceTest, EmptyStoreTurnsTheThreeOptionsOnAndSelectsTheFirstFormat) 
     EXPECT_FALSE(w.frDispRulV->isHidden());
     EXPECT_EQ(w.FormatIndex, 0);
     EXPECT_EQ(w.PhSizeCmb->currentIndex(), 0);
-    EXPECT_FALSE(w.SuppressPreview);
+    EXPECT_FALSE(w.WorkspaceBusy);
     EXPECT_FALSE(w.SuppressRotateOption);
     EXPECT_TRUE(prompts->Log().empty());
 }
@@ -99,7 +99,7 @@ TEST_F(WorkspaceTest, BatchRegisterWithBlocksStartsInBatchMode) {
         // The first preview lays the register's block out on one sheet.
         EXPECT_EQ(w.Layout.BatchSheets.size(), c.batch ? 2u : 1u);
         EXPECT_EQ(w.Layout.SingleSheets.size(), 1u);
-        EXPECT_FALSE(w.SuppressPreview);
+        EXPECT_FALSE(w.WorkspaceBusy);
     }
 }
 
