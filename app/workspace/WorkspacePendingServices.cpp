@@ -2,6 +2,8 @@
 // correction, photo sources and the guide. Each does the least its callers rely on.
 
 #include "workspace/WorkspacePendingServices.h"
+#include "workspace/frmAbout.h"
+#include "workspace/frmMain.h"
 
 #include "workspace/PendingServices.h"
 #include "workspace/TrimAndRotate.h"
@@ -135,4 +137,7 @@ void TrimAndRotate::SaveCameraSettingsIfUsed() {
     QApplication::processEvents();
 }
 void TrimAndRotate::ShowGuidePrompt() { ::ShowGuidePrompt(window()); }
-void TrimAndRotate::ShowAboutWindow() {}
+void TrimAndRotate::ShowAboutWindow()
+{
+    ShowErrors([&] { frmAbout::ShowAbout(gFrmMain ? static_cast<QWidget*>(gFrmMain) : this); });
+}

@@ -1,6 +1,7 @@
 // The menu bar, the key handling and the glue handlers of the workspace.
 
 #include "WorkspaceFixture.h"
+#include "ui/Windows.h"
 
 #include <QClipboard>
 #include <QImage>
@@ -211,4 +212,12 @@ TEST_F(WorkspaceTest, RightClickOnTheLoadButtonShowsTheDefaultSourceAgain) {
     QTest::mouseClick(w.ShootBtn, Qt::RightButton);
     EXPECT_EQ(w.ShootBtn->property("Picture").toInt(), 3);
     EXPECT_TRUE(prompts->Log().empty());
+}
+
+TEST_F(WorkspaceTest, AboutItemShowsTheAboutWindowModally) {
+    TrimAndRotate& w = Load();
+    QStringList shown;
+    ui::ModalDriverScope driver([&](QWidget* window) { shown << window->objectName(); });
+    ActionOf(w.MenuBar(), "mnuAbout")->trigger();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("frmAbout")});
 }
