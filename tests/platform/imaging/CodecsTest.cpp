@@ -14,22 +14,6 @@ using namespace imaging::test;
 
 namespace {
 
-long ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const vt::NumberedError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
-QString TempPath(const char* name)
-{
-    static const auto dir = vt::test::MakeTempDir("codecs");
-    return QString::fromStdString((dir / name).string());
-}
-
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

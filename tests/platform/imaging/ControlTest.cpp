@@ -20,22 +20,6 @@ using namespace imaging::test;
 
 namespace {
 
-long ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const vt::NumberedError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
-QString TempPath(const char* name)
-{
-    static const auto dir = vt::test::MakeTempDir("control");
-    return QString::fromStdString((dir / name).string());
-}
-
 // Every test here works at 15 twips per pixel, as a 96-dpi screen gives.
 class Control : public ::testing::Test {
 protected:

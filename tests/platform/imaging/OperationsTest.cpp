@@ -13,16 +13,6 @@ using namespace imaging::test;
 
 namespace {
 
-long ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const vt::NumberedError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 bool SamePixels(const Picture& a, const Picture& b)
 {
     if (a.Image().size() != b.Image().size()) return false;

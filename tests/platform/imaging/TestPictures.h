@@ -3,8 +3,13 @@
 
 #include "imaging/Picture.h"
 
-#include <QImage>
+#include "TestEnvironment.h"
+#include "core/NumberedError.h"
 
+#include <QImage>
+#include <QString>
+
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -58,6 +63,24 @@ inline unsigned At(const Picture& p, int x, int y)
 inline int GreyAt(const Picture& p, int x, int y)
 {
     return qGray(p.Image().pixel(x, y));
+}
+
+// The number of the error `f` raises, 0 when it raises none.
+inline long ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const vt::NumberedError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+// A file name in a temporary folder of the test process.
+inline QString TempPath(const char* name)
+{
+    static const auto dir = vt::test::MakeTempDir("imaging");
+    return QString::fromStdString((dir / name).string());
 }
 
 }  // namespace imaging::test
