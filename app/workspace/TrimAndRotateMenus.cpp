@@ -2,6 +2,7 @@
 // guide-stop key, the no-photo state of the tools and the shutdown.
 
 #include "workspace/TrimAndRotate.h"
+#include "workspace/MenuCheckMarks.h"
 
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
@@ -170,6 +171,7 @@ void TrimAndRotate::CreateMenus() {
             a->setChecked(!checked);
         });
     }
+    for (QMenu* m : menuBar_->findChildren<QMenu*>()) vt::workspace::ShowCheckMarksOnlyWhenChecked(m);
 }
 
 void TrimAndRotate::ConnectHandlers() {
