@@ -14,6 +14,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 // ---- Camera window ----
 
@@ -39,6 +44,42 @@ void TrimAndRotate::PhSizeCmb_Click() {
         PlaceAimingFrame();
         ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
     }
+}
+
+namespace {
+
+// The quantity a text stands for: its leading number, rounded; 0 when there is none.
+double QuantityOf(const QString& text) { return std::nearbyint(vt::LeadingNumber(text.toStdString())); }
+
+}  // namespace
+
+void TrimAndRotate::PhQtyText_Change() {
+    const double n = QuantityOf(PhQtyText->text());
+    if (WorkspaceBusy) return;
+    if (n == PhQtySlider->value()) {
+        // A change of quantity always brings the preview back to single mode.
+        WorkspaceBusy = true;
+        chkMultiPrint->setChecked(false);
+        WorkspaceBusy = false;
+        ShowPrintPreview(false);
+        return;
+    }
+    if (n >= 1 && n <= 50) return;  // the scroll bar takes it when the box loses the focus
+    IntErrorMsg(errnum::QuantityRange);
+    PhQtyText->setText(QString::number(PhQtySlider->value()));
+}
+
+void TrimAndRotate::PhQtyText_LostFocus() {
+    const double n = std::floor(vt::LeadingNumber(PhQtyText->text().toStdString()));
+    PhQtySlider->setValue(int(std::clamp(n, 1.0, 50.0)));
+}
+
+void TrimAndRotate::PhQtySlider_Change() {
+    gPhotoQty = std::int16_t(PhQtySlider->value());
+    if (QuantityOf(PhQtyText->text()) != PhQtySlider->value())
+        PhQtyText->setText(QString::number(PhQtySlider->value()));
+    else
+        PhQtyText_Change();
 }
 
 void TrimAndRotate::cmbZoomPrv_Click() {
