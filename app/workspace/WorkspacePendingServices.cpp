@@ -39,11 +39,20 @@ CameraWindowCalls& frmCamera() {
 
 void TrimAndRotate::PhSizeCmb_Click() {
     FormatIndex = std::int16_t(PhSizeCmb->currentIndex());
+    // While the window sets the list itself nothing is re-framed or laid out.
+    if (WorkspaceBusy) return;
+    // A trimmed photo goes back to the untrimmed one under the new format's frame; undoing
+    // the trim lays the sheets out again itself.
+    if (!SelRectExist && LeadDispl->Bitmap() != 0) {
+        mnuUndoFraming_Click();
+        return;
+    }
     // The frame of the new format over the untrimmed photo.
     if (SelRectExist && LeadTemp->Bitmap() != 0) {
         PlaceAimingFrame();
         ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
     }
+    ShowPrintPreview(false);
 }
 
 namespace {

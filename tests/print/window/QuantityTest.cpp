@@ -102,3 +102,22 @@ TEST_F(PrintWindowTest, ClosingWithTheQuantityBoxFocusedLaysNothingOut)
     window.reset();  // the focus leaves the box while the window is going away
     EXPECT_EQ(gPhotoQty, 6);
 }
+
+TEST_F(PrintWindowTest, AnotherFormatLaysThePhotosOutAtItsWidth)
+{
+    PhotoFormatRecord big = gPhotoFormats.front();
+    big.Name = QStringLiteral("4x6");
+    big.Width = 40;
+    big.Height = 60;
+    big.Aspect = 40.f / 60.f;
+    gPhotoFormats.push_back(big);
+    TrimAndRotate& w = Load();
+    PutTrimmedPhoto(w);
+    const auto firstWidth = [&] { return w.Layout.SingleSheets[1].Blocks[1].Items[1].Width; };
+    EXPECT_EQ(firstWidth(), 1701);  // 30 mm
+    w.PhSizeCmb->setCurrentIndex(1);
+    EXPECT_EQ(w.FormatIndex, 1);
+    EXPECT_EQ(firstWidth(), 2268);  // 40 mm
+    EXPECT_EQ(PhotosLaidOut(w), 6);
+    EXPECT_FALSE(w.WorkspaceBusy);
+}
