@@ -90,6 +90,9 @@ TrimAndRotate::TrimAndRotate(QWidget* parent) : QWidget(parent) {
 
 TrimAndRotate::~TrimAndRotate() {
     if (qApp) qApp->removeEventFilter(this);
+    // The focus leaving the quantity box while the window goes away must not lay out anew.
+    if (PhQtyText) PhQtyText->disconnect(this);
+    if (PhQtySlider) PhQtySlider->disconnect(this);
 }
 
 void TrimAndRotate::CreateControls() {

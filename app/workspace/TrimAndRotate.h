@@ -131,6 +131,9 @@ public:
     bool GetPageParameters();
     void ShowPrintPreview(bool append);
     void PhSizeCmb_Click();
+    void PhQtyText_Change();
+    void PhQtyText_LostFocus();
+    void PhQtySlider_Change();
     void cmbZoomPrv_Click();
     void chkMultiPrint_Click();
     void chkAllowPhRotate_Click();

@@ -2,10 +2,12 @@
 // guide-stop key, the no-photo state of the tools and the shutdown.
 
 #include "workspace/TrimAndRotate.h"
+#include "workspace/MenuCheckMarks.h"
 
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
 #include "settings/Settings.h"
+#include "ui/Events.h"
 #include "ui/Prompter.h"
 
 #include <QApplication>
@@ -170,6 +172,7 @@ void TrimAndRotate::CreateMenus() {
             a->setChecked(!checked);
         });
     }
+    for (QMenu* m : menuBar_->findChildren<QMenu*>()) vt::workspace::ShowCheckMarksOnlyWhenChecked(m);
 }
 
 void TrimAndRotate::ConnectHandlers() {
@@ -228,6 +231,11 @@ void TrimAndRotate::ConnectHandlers() {
     });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { ShowAndEnd([&] { PrintBtn_Click(); }); });
     connect(PhSizeCmb, &QComboBox::currentIndexChanged, this, [this] { ShowAndEnd([&] { PhSizeCmb_Click(); }); });
+    connect(PhQtyText, &QLineEdit::textChanged, this, [this] { ShowAndEnd([&] { PhQtyText_Change(); }); });
+    // Enter moves the focus on, and leaving the box hands its number to the scroll bar.
+    connect(PhQtyText, &QLineEdit::returnPressed, this, [this] { ui::SendKey(Qt::Key_Tab, PhQtyText); });
+    connect(PhQtyText, &QLineEdit::editingFinished, this, [this] { ShowAndEnd([&] { PhQtyText_LostFocus(); }); });
+    connect(PhQtySlider, &QAbstractSlider::valueChanged, this, [this] { ShowAndEnd([&] { PhQtySlider_Change(); }); });
     connect(cmbZoomPrv, &QComboBox::currentIndexChanged, this, [this] { ShowAndEnd([&] { cmbZoomPrv_Click(); }); });
     connect(chkMultiPrint, &QCheckBox::toggled, this, [this] { ShowAndEnd([&] { chkMultiPrint_Click(); }); });
     connect(chkAllowPhRotate, &QCheckBox::toggled, this,

@@ -34,6 +34,20 @@ QString NameFilters(const std::vector<FileFilter>& filters, QStringList* each = 
     return list.join(QStringLiteral(";;"));
 }
 
+// The captions of the system's own message boxes; Qt's defaults would be English.
+QString ButtonCaption(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Cancel: return QStringLiteral("Отмена");
+    case QMessageBox::Yes: return QStringLiteral("Да");
+    case QMessageBox::No: return QStringLiteral("Нет");
+    case QMessageBox::Abort: return QStringLiteral("Прервать");
+    case QMessageBox::Retry: return QStringLiteral("Повторить");
+    case QMessageBox::Ignore: return QStringLiteral("Пропустить");
+    default: return QStringLiteral("OK");
+    }
+}
+
 class QtPrompter final : public Prompter {
 public:
     MsgResult Message(const MessageRequest& r) override
@@ -64,6 +78,7 @@ public:
         }
         for (std::size_t i = 0; i < set.size(); ++i) {
             QPushButton* b = box.addButton(set[i].button);
+            b->setText(ButtonCaption(set[i].button));
             if (static_cast<int>(i) + 1 == r.defaultButton) box.setDefaultButton(b);
         }
         box.exec();

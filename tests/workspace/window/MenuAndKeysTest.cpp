@@ -151,14 +151,14 @@ TEST_F(WorkspaceTest, CtrlEndAskstheGuideToStop) {
 TEST_F(WorkspaceTest, KeyStillReachesTheFocusedControl) {
     TrimAndRotate& w = Load();
     w.show();
-    w.PhQtyText->setText(QStringLiteral("12"));
+    w.PhQtyText->setText(QStringLiteral("1"));
     w.PhQtyText->setCursorPosition(0);
     QTest::keyClick(w.PhQtyText, Qt::Key_End);
-    EXPECT_EQ(w.PhQtyText->cursorPosition(), 2);
+    EXPECT_EQ(w.PhQtyText->cursorPosition(), 1);
     QTest::keyClick(w.PhQtyText, Qt::Key_Delete, Qt::ControlModifier | Qt::AltModifier);
-    QTest::keyClick(w.PhQtyText, Qt::Key_3);
+    QTest::keyClick(w.PhQtyText, Qt::Key_2);
     EXPECT_TRUE(w.GuideStopRequested);
-    EXPECT_EQ(w.PhQtyText->text(), QStringLiteral("123"));
+    EXPECT_EQ(w.PhQtyText->text(), QStringLiteral("12"));
 }
 
 TEST_F(WorkspaceTest, ShortcutsRunTheirItemsButCtrlCCopiesInATextBox) {
