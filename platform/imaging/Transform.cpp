@@ -88,21 +88,23 @@ inline uchar Lerp(uchar a, uchar b, unsigned f)
 }
 
 // Each destination pixel takes the source at its centre turned back, blended from the four
-// nearest source pixels; outside the source it takes the fill.
+// nearest source pixels; outside the source it takes the fill. `dst` receives the part of the
+// turned canvas (of `canvas` size) that starts at `origin`; the fixed-point steps make a
+// part identical to the same pixels of the whole canvas.
 template <typename Px>
-void RotateRows(const QImage& src, QImage& dst, double cosA, double sinA, Px fill)
+void RotateRows(const QImage& src, QImage& dst, double cosA, double sinA, Px fill, QPoint origin, QSize canvas)
 {
     const int sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
-    const double scx = sw / 2.0, scy = sh / 2.0, dcx = dw / 2.0, dcy = dh / 2.0;
+    const double scx = sw / 2.0, scy = sh / 2.0, dcx = canvas.width() / 2.0, dcy = canvas.height() / 2.0;
     constexpr double kOne = 65536.0;
     const qint64 stepX = qint64(std::llround(cosA * kOne)), stepY = qint64(std::llround(-sinA * kOne));
     const qsizetype stride = src.bytesPerLine();
     const uchar* base = src.constBits();
     for (int y = 0; y < dh; ++y) {
         Px* out = reinterpret_cast<Px*>(dst.scanLine(y));
-        const double dy = y + 0.5 - dcy;
-        qint64 sx = std::llround(((0.5 - dcx) * cosA + dy * sinA + scx - 0.5) * kOne);
-        qint64 sy = std::llround((-(0.5 - dcx) * sinA + dy * cosA + scy - 0.5) * kOne);
+        const double dy = y + origin.y() + 0.5 - dcy;
+        qint64 sx = std::llround(((0.5 - dcx) * cosA + dy * sinA + scx - 0.5) * kOne) + stepX * origin.x();
+        qint64 sy = std::llround((-(0.5 - dcx) * sinA + dy * cosA + scy - 0.5) * kOne) + stepY * origin.x();
         for (int x = 0; x < dw; ++x, sx += stepX, sy += stepY) {
             const qint64 x0 = sx >> 16, y0 = sy >> 16;
             const unsigned fx = unsigned((sx >> 8) & 255), fy = unsigned((sy >> 8) & 255);
@@ -173,8 +175,8 @@ void RotateBitmap(Picture& pic, int angle, int flags, Colour fill)
     }
     QImage dst = AllocateImage(dw, dh, src.format());
     if (dst.isNull()) RaiseKitError(kerr::NoMemory);
-    if (grey) RotateRows<uchar>(src, dst, c, s, fillGrey);
-    else RotateRows<QRgb>(src, dst, c, s, QRgb(fillRgb | 0xff000000u));
+    if (grey) RotateRows<uchar>(src, dst, c, s, fillGrey, QPoint(0, 0), dst.size());
+    else RotateRows<QRgb>(src, dst, c, s, QRgb(fillRgb | 0xff000000u), QPoint(0, 0), dst.size());
     pic.SetImage(dst);
 }
 
@@ -191,9 +193,11 @@ void ResizeBitmap(Picture& pic, int width, int height, int flags)
     pic.SetImage(out);
 }
 
-void TrimBitmap(Picture& pic, double left, double top, double width, double height)
+namespace {
+
+// The trim rectangle: rounded halves to even and cut to the picture; 20011 when empty.
+QRect TrimRect(const Picture& pic, double left, double top, double width, double height)
 {
-    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
     long long l = vt::RoundHalfEven(left), t = vt::RoundHalfEven(top);
     long long r = l + vt::RoundHalfEven(width), b = t + vt::RoundHalfEven(height);
     l = std::max<long long>(l, 0);
@@ -201,9 +205,43 @@ void TrimBitmap(Picture& pic, double left, double top, double width, double heig
     r = std::min<long long>(r, pic.Width());
     b = std::min<long long>(b, pic.Height());
     if (r <= l || b <= t) RaiseKitError(kerr::InvalidSize);
-    const QRect rect(int(l), int(t), int(r - l), int(b - t));
+    return QRect(int(l), int(t), int(r - l), int(b - t));
+}
+
+}  // namespace
+
+void TrimBitmap(Picture& pic, double left, double top, double width, double height)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    const QRect rect = TrimRect(pic, left, top, width, height);
     if (rect.size() == pic.Image().size()) return;
     pic.SetImage(pic.Image().copy(rect));
+}
+
+void RotateAndTrimBitmap(Picture& pic, int angle, Colour fill, double left, double top, double width,
+                         double height)
+{
+    if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
+    angle %= 36000;
+    if (angle % 9000 == 0) {
+        // Quarter turns are exact copies: turn, then cut.
+        if (angle != 0) RotateBitmap(pic, angle, 0, fill);
+        TrimBitmap(pic, left, top, width, height);
+        return;
+    }
+    const QRect cut = TrimRect(pic, left, top, width, height);  // the turn keeps the size
+    pic.MakeWorkable();
+    const QImage& src = pic.Image();
+    QImage dst = AllocateImage(cut.width(), cut.height(), src.format());
+    if (dst.isNull()) RaiseKitError(kerr::NoMemory);
+    const double rad = angle / 100.0 * M_PI / 180.0;
+    const double c = std::cos(rad), s = std::sin(rad);
+    if (pic.IsGreyLevels())
+        RotateRows<uchar>(src, dst, c, s, uchar(Luma(RedOf(fill), GreenOf(fill), BlueOf(fill))), cut.topLeft(),
+                          src.size());
+    else
+        RotateRows<QRgb>(src, dst, c, s, QRgb(ToQRgb(fill) | 0xff000000u), cut.topLeft(), src.size());
+    pic.SetImage(dst);
 }
 
 void Negate(Picture& pic)

@@ -32,6 +32,11 @@ void ResizeBitmap(Picture& pic, int width, int height, int flags);
 // rectangle is cut to the picture. A rectangle without pixels in the picture raises 20011.
 void TrimBitmap(Picture& pic, double left, double top, double width, double height);
 
+// RotateBitmap keeping the size, then TrimBitmap, in one step: only the pixels inside the
+// cut are turned, and the result is the same as the two operations one after the other.
+void RotateAndTrimBitmap(Picture& pic, int angle, Colour fill, double left, double top, double width,
+                         double height);
+
 // The negative: every channel value v becomes 255 - v (region honoured).
 void Negate(Picture& pic);
 

@@ -442,3 +442,31 @@ TEST(Adjust, ChannelTablesOnSmallAndLargePictures)
             }
     }
 }
+
+TEST(RotateAndTrim, EqualsTurningTheWholePictureThenTrimming)
+{
+    struct Case {
+        int angle;
+        QRectF rect;
+    } cases[] = {
+        {350, {10.4, 7.5, 30.2, 20.6}},   // halves to even
+        {-1234, {0, 0, 61, 43}},          // the whole picture
+        {4500, {-8, 30, 40, 40}},         // cut by the picture's edges
+        {9000, {5, 5, 20, 10}},           // a quarter turn
+        {0, {3, 4, 5, 6}},
+    };
+    for (bool grey : {false, true}) {
+        Picture source = Gradient(61, 43);
+        if (grey) ConvertToGray(source, 8);
+        for (const Case& c : cases) {
+            Picture expected = source;
+            RotateBitmap(expected, c.angle, 0, 0xFFFFFF);
+            TrimBitmap(expected, c.rect.left(), c.rect.top(), c.rect.width(), c.rect.height());
+            Picture got = source;
+            RotateAndTrimBitmap(got, c.angle, 0xFFFFFF, c.rect.left(), c.rect.top(), c.rect.width(), c.rect.height());
+            EXPECT_EQ(got.Image(), expected.Image()) << c.angle << (grey ? " grey" : " colour");
+        }
+    }
+    Picture source = Gradient(10, 10);
+    EXPECT_EQ(ErrorOf([&] { RotateAndTrimBitmap(source, 350, 0, 20, 20, 5, 5); }), kerr::InvalidSize);
+}
