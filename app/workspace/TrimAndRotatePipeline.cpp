@@ -23,16 +23,6 @@ using vt::workspace::Nearest;
 
 namespace {
 
-const imaging::Picture& PictureOf(const imaging::LeadControl* lead)
-{
-    return lead->Picture();
-}
-
-void SetPictureOf(imaging::LeadControl* lead, const imaging::Picture& picture)
-{
-    lead->SetBitmap(picture);
-}
-
 // The frame in pixels of the displayed picture (which fills the display exactly).
 QRectF FramePixels(const TrimAndRotate& w)
 {
@@ -176,9 +166,9 @@ void TrimAndRotate::ShowAdjustedCorrectedShapedImage(imaging::LeadControl* leadI
     p.shadeOutside = ShadeOutside;
     p.frame = FramePixels(*this);
     const vt::workspace::DisplayPictures shown =
-        vt::workspace::RenderDisplay(PictureOf(leadInput), p, gImageAdj, gImageAdjForce, gDisplayAdj, gDisplayAdjForce);
-    SetPictureOf(leadOutput, shown.shown);
-    SetPictureOf(LeadDisplTemp, shown.unshaded);
+        vt::workspace::RenderDisplay(leadInput->Picture(), p, gImageAdj, gImageAdjForce, gDisplayAdj, gDisplayAdjForce);
+    leadOutput->SetBitmap(shown.shown);
+    LeadDisplTemp->SetBitmap(shown.unshaded);
     leadOutput->update();
     leadOutput->show();
 }
@@ -193,7 +183,7 @@ void TrimAndRotate::ApplyAllSettings2Image(imaging::LeadControl* srcLead, imagin
     p.trimmed = !SelRectExist;
     p.frame = FramePixels(*this);
     p.trimScale = TrimScale;
-    SetPictureOf(dstLead, vt::workspace::RenderOutput(PictureOf(srcLead), p, gImageAdj, gImageAdjForce));
+    dstLead->SetBitmap(vt::workspace::RenderOutput(srcLead->Picture(), p, gImageAdj, gImageAdjForce));
 }
 
 // ---- Adjustment-profile list ----
@@ -290,7 +280,7 @@ void TrimAndRotate::LeadDispl_MouseUp(int button, int, double, double)
     if (ShadeOutside && (LeadDisplTemp->Bitmap() != 0)) {
         imaging::Picture shaded = LeadDisplTemp->Picture();
         vt::workspace::ShadeOutsideFrame(shaded, FramePixels(*this));
-        SetPictureOf(LeadDispl, shaded);
+        LeadDispl->SetBitmap(shaded);
     }
 }
 
@@ -304,11 +294,11 @@ void TrimAndRotate::LeadDispl_dblClick()
             ui::SetMousePointer(ui::Pointer::Hourglass);
             LeadDispl->hide();
             const vt::workspace::TrimmedPhoto trimmed = vt::workspace::TrimToFrame(
-                PictureOf(LeadSource), RotateSlider->value(), FramePixels(*this), LeadDispl->Picture().Width());
+                LeadSource->Picture(), RotateSlider->value(), FramePixels(*this), LeadDispl->Picture().Width());
             TrimScale = trimmed.trimScale;
             // The work copy becomes the trimmed picture fitted to the display area.
             const imaging::Picture work = FitToDisplayArea(*this, trimmed.picture);
-            SetPictureOf(LeadTemp, work);
+            LeadTemp->SetBitmap(work);
             AimFrame->Visible(false);
             LeadDispl->SetFrameVisible(false);
             SelRectExist = false;
