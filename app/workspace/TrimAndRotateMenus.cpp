@@ -240,6 +240,8 @@ void TrimAndRotate::ConnectHandlers() {
     connect(chkMultiPrint, &QCheckBox::toggled, this, [this] { ShowAndEnd([&] { chkMultiPrint_Click(); }); });
     connect(chkAllowPhRotate, &QCheckBox::toggled, this,
             [this] { ShowAndEnd([&] { chkAllowPhRotate_Click(); }); });
+    // The profile button opens the adjustment window as its menu item does.
+    connect(btnImageProfile, &QPushButton::clicked, this, [this] { mnuImageProfile_Click(); });
 }
 
 // ---- Key preview ----

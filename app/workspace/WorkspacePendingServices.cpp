@@ -173,7 +173,6 @@ void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
     ShowErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
 }
 void TrimAndRotate::mnuImageAdjustBtn_Click() {}
-void TrimAndRotate::mnuImageProfile_Click() {}
 void TrimAndRotate::mnuViewAdjustMonitor_Click() {}
 void TrimAndRotate::ShowOvalParameters() {}
 void TrimAndRotate::mnuOptionsOutEditor_Click() {}
