@@ -152,6 +152,20 @@ TEST_F(ReentrancyTest, WithoutAHookCommandDoneWaitsForACallOnTheControlsThread)
     EXPECT_EQ(sink.events[0].thread, std::this_thread::get_id());
 }
 
+TEST_F(ReentrancyTest, InitControlAgainWhileACaptureRunsOnItsWorker)
+{
+    Ready();
+    Advise(&sink);
+    ASSERT_EQ(Method(0x2A, {Variant::I4(0), Variant::I4(1)}).hr, com::S_OK);
+    // Sets the callbacks again while the worker may be about to call one.
+    EXPECT_EQ(Method(0x1).value.lVal, 0);
+    RunPostedUntil([&] {
+        std::lock_guard lock(sink.mutex);
+        return !sink.events.empty();
+    });
+    EXPECT_EQ(Get(0x39, {Variant::I4(0)}).value.lVal, 1);
+}
+
 TEST_F(ReentrancyTest, TheModuleStaysWhileAFactoryOrAPostedEventLives)
 {
     Ready();
