@@ -117,7 +117,6 @@ void TrimAndRotate::LinkBatchViewer() {}
 void TrimAndRotate::mnuFilePrinterSetup_Click() {}
 void TrimAndRotate::MakeDetailCounterReport() {}
 void TrimAndRotate::ShowCounterReport() {}
-void TrimAndRotate::mnuOptionsPhotoSizes_Click() {}
 
 // ---- Photo workspace procedures of other windows and Parts ----
 
@@ -125,7 +124,6 @@ void TrimAndRotate::mnuFileTwain_Click() {
     FileFromCommandLine = false;
     GetPhoto(3, gFixRotate, true, QString());
 }
-void TrimAndRotate::mnuFileSave_Click() {}
 void TrimAndRotate::mnuImageRotate90_Click() {}
 void TrimAndRotate::mnuImageRotate180_Click() {}
 void TrimAndRotate::mnuImageRotate270_Click() {}
