@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "ui/Events.h"
 #include "ui/Prompter.h"
+#include "ui/Units.h"
 #include "ui/Validate.h"
 
 #include <QClipboard>
@@ -243,8 +244,8 @@ frmPhotoFormats::frmPhotoFormats(QWidget* parent) : QDialog(parent)
 
 void frmPhotoFormats::CreateControls()
 {
-    Place(this, 0, 0, kFormWidth, kFormHeight);
-    setFixedSize(size());
+    // Sized, not placed: the dialog opens centred over its owner.
+    setFixedSize(ui::PixelsX(kFormWidth), ui::PixelsY(kFormHeight));
 
     const long x = kTableLeft;
     lblTitle1 = HeaderLabel(this, "lblTitle1", "Форматы", x, 120, kRowWidth, 300);
