@@ -330,6 +330,16 @@ public:
     void SelectShapeOption(std::int16_t index);
     void ConnectFrameToolHandlers();
     // ==== end of the framing tools ====
+    // ==== Saving the framed photo (app/workspace/TrimAndRotateSave.cpp) ====
+    // Folder of the last file saved through SaveImageAs (empty at first): the next save
+    // dialog starts there.
+    QString LastSaveFolder;
+    // Asks for a file in one of the five save types (BMP 24 bit preselected) under `caption`
+    // and writes the picture of `lead` there. Returns the saved file's name without its
+    // folder, or "" when `lead` holds no picture or the dialog was cancelled. A failed write
+    // raises the imaging layer's error and changes nothing.
+    QString SaveImageAs(imaging::LeadControl* lead, const QString& caption);
+    // ==== end of saving ====
 
     // ==== Sheet layout and printing (app/print/TrimAndRotatePrint.cpp) ====
     // Both modes' sheet lists (SingleSheets, BatchSheets), their sheet counts, last shown
@@ -368,6 +378,9 @@ private:
     bool unloaded_ = false;
 };
 
+// The photo's title from a saved file's name: the name without its extension (from the
+// last dot on).
+QString PhotoTitleOf(const QString& fileName);
 // Deletes the regular files directly inside `folder`; links, sub-folders and a missing folder
 // are left alone. Files that cannot be deleted are skipped.
 void EmptyFolderFiles(const QString& folder);

@@ -118,7 +118,6 @@ void TrimAndRotate::LinkBatchViewer() {}
 void TrimAndRotate::mnuFilePrinterSetup_Click() {}
 void TrimAndRotate::MakeDetailCounterReport() {}
 void TrimAndRotate::ShowCounterReport() {}
-void TrimAndRotate::mnuOptionsPhotoSizes_Click() {}
 
 // ---- Photo workspace procedures of other windows and Parts ----
 
@@ -126,7 +125,6 @@ void TrimAndRotate::mnuFileTwain_Click() {
     FileFromCommandLine = false;
     GetPhoto(3, gFixRotate, true, QString());
 }
-void TrimAndRotate::mnuFileSave_Click() {}
 
 // ---- Correction and editor ----
 
