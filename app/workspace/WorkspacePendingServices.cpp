@@ -39,80 +39,6 @@ CameraWindowCalls& frmCamera() {
 
 // ---- Sheet layout and printing ----
 
-void TrimAndRotate::PhSizeCmb_Click() {
-    FormatIndex = std::int16_t(PhSizeCmb->currentIndex());
-    // While the window sets the list itself nothing is re-framed or laid out.
-    if (WorkspaceBusy) return;
-    // A trimmed photo goes back to the untrimmed one under the new format's frame; undoing
-    // the trim lays the sheets out again itself.
-    if (!SelRectExist && LeadDispl->Bitmap() != 0) {
-        mnuUndoFraming_Click();
-        return;
-    }
-    // The frame of the new format over the untrimmed photo.
-    if (SelRectExist && LeadTemp->Bitmap() != 0) {
-        PlaceAimingFrame();
-        ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
-    }
-    ShowPrintPreview(false);
-}
-
-namespace {
-
-// The quantity a text stands for: its leading number, rounded; 0 when there is none.
-double QuantityOf(const QString& text) { return std::nearbyint(vt::LeadingNumber(text.toStdString())); }
-
-}  // namespace
-
-void TrimAndRotate::PhQtyText_Change() {
-    const double n = QuantityOf(PhQtyText->text());
-    if (WorkspaceBusy) return;
-    if (n == PhQtySlider->value()) {
-        // A change of quantity always brings the preview back to single mode.
-        WorkspaceBusy = true;
-        chkMultiPrint->setChecked(false);
-        WorkspaceBusy = false;
-        ShowPrintPreview(false);
-        return;
-    }
-    if (n >= 1 && n <= 50) return;  // the scroll bar takes it when the box loses the focus
-    IntErrorMsg(errnum::QuantityRange);
-    PhQtyText->setText(QString::number(PhQtySlider->value()));
-}
-
-void TrimAndRotate::PhQtyText_LostFocus() {
-    const double n = std::floor(vt::LeadingNumber(PhQtyText->text().toStdString()));
-    PhQtySlider->setValue(int(std::clamp(n, 1.0, 50.0)));
-}
-
-void TrimAndRotate::PhQtySlider_Change() {
-    gPhotoQty = std::int16_t(PhQtySlider->value());
-    if (QuantityOf(PhQtyText->text()) != PhQtySlider->value())
-        PhQtyText->setText(QString::number(PhQtySlider->value()));
-    else
-        PhQtyText_Change();
-}
-
-void TrimAndRotate::cmbZoomPrv_Click() {
-    const QString text = cmbZoomPrv->currentText();
-    PreviewZoom = vt::ToInt16(vt::LeadingNumber(text.toStdString()));
-    gPrvZoom = text;
-}
-
-void TrimAndRotate::chkMultiPrint_Click() {
-    BatchMode = chkMultiPrint->isChecked();
-    lblPrvHead->setText(BatchMode ? QStringLiteral("Пакетная печать") : QStringLiteral("Одиночная печать"));
-    lblPrvHead->setStyleSheet(BatchMode ? QStringLiteral("color: white; background-color: #c00000; font-weight: bold;")
-                                        : QStringLiteral("color: white; background-color: #008000; font-weight: bold;"));
-    if (!WorkspaceBusy) ShowPrintPreview(false);
-}
-
-void TrimAndRotate::chkAllowPhRotate_Click() {
-    if (SuppressRotateOption) return;
-    gOptimizePrint = !chkAllowPhRotate->isChecked();
-    if (!WorkspaceBusy) ShowPrintPreview(false);
-}
-
 void TrimAndRotate::LinkBatchViewer() {}
 void TrimAndRotate::mnuFilePrinterSetup_Click() {}
 void TrimAndRotate::MakeDetailCounterReport() {}
@@ -135,6 +61,8 @@ void TrimAndRotate::mnuImageShapeType_Click(std::int16_t index) {
     mnuOptionsOval->setEnabled(gShapeType == 3);
 }
 void TrimAndRotate::mnuImageProportionBtn_Click() {}
+// The display rulers over the new format's frame: drawn once the rulers can be drawn.
+void TrimAndRotate::RedrawDisplayRulersOverFrame() {}
 void TrimAndRotate::mnuViewRuler_Click() {
     RulersVisible = !RulersVisible;
     mnuViewRuler->setChecked(RulersVisible);
