@@ -49,6 +49,11 @@ TEST_F(PrintWindowTest, DropOnThePaperStoresTheInverseOfThePreviewPlacement)
     EXPECT_EQ(SingleItem(w, 1, 3).Left, 327 + 2 * 1814);
     EXPECT_EQ(ui::MousePointer(), ui::Pointer::Default);
     EXPECT_EQ(w.PhLead(2)->PointerShape(), 0);
+
+    // Outside the printable area the place is stored as dropped.
+    Drag(w, 2, QPoint(10, 12), QPoint(1, 1));
+    EXPECT_EQ(SingleItem(w, 1, 2).Left, (1 - 10) * 15 * 2 - 100);
+    EXPECT_EQ(SingleItem(w, 1, 2).Top, (1 - 12) * 15 * 2 - 100);
 }
 
 TEST_F(PrintWindowTest, DropOnAnotherPhotoIsTheSamePointOnThePaper)
