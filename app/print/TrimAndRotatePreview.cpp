@@ -37,6 +37,7 @@ void DropAt(TrimAndRotate& w, QPointF global)
     imaging::LeadControl* source = w.DraggedItem;
     w.DraggedItem = nullptr;
     if (!source) return;
+    source->SetPointerShape(0);
     QWidget* hit = w.childAt(w.mapFromGlobal(global).toPoint());
     if (!hit) return;
     if (hit == w.pctPaper) {
@@ -52,8 +53,8 @@ void DropAt(TrimAndRotate& w, QPointF global)
     w.PhLead_DragDrop(index, source, ui::TwipsX(p.x()), ui::TwipsY(p.y()));
 }
 
-// A click on the bare paper (left button pressed and released on it) and the mouse moving
-// over it.
+// A click on the bare paper (left button pressed and released on it), the mouse moving over
+// it, and the end of a drag whose release reaches the paper rather than the pressed item.
 class PaperMouse : public QObject {
 public:
     explicit PaperMouse(TrimAndRotate* w) : QObject(w), w_(w) {}
@@ -65,6 +66,8 @@ protected:
             ShowErrors([&] { w_->pctPaper_MouseMove(); });
         } else if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
+            if (e->type() == QEvent::MouseButtonRelease && w_->DraggedItem)
+                ShowErrors([&] { DropAt(*w_, m->globalPosition()); });
             if (m->button() != Qt::LeftButton) return QObject::eventFilter(watched, e);
             if (e->type() == QEvent::MouseButtonPress) {
                 pressed_ = true;
@@ -132,13 +135,14 @@ void TrimAndRotate::ConnectPreviewHandlers()
 void TrimAndRotate::ConnectPreviewItem(imaging::LeadControl* item)
 {
     // The pressed item keeps the mouse until the release, as Qt delivers it; the release
-    // point decides where the item is dropped.
+    // point decides where the item is dropped (a release that reaches another item or the
+    // paper ends the drag as well).
     connect(item, &imaging::LeadControl::MouseDown, this, [this, item](int button, int shift, double x, double y) {
         PhLead_MouseDown(item->property("Index").toInt(), button, shift, x, y);
     });
     connect(item, &imaging::LeadControl::MouseUp, this, [this, item](int button, int shift, double x, double y) {
         const QPointF global = item->mapToGlobal(QPointF(item->ToPixels(x), item->ToPixels(y)));
-        if (DraggedItem == item) ShowErrors([&] { DropAt(*this, global); });
+        if (DraggedItem) ShowErrors([&] { DropAt(*this, global); });
         ShowErrors([&] { PhLead_MouseUp(item->property("Index").toInt(), button, shift, x, y); });
     });
 }

@@ -174,3 +174,23 @@ TEST_F(PrintWindowTest, DropInBatchModeMovesTheBatchItem)
     EXPECT_EQ(item.Top, vt::ToInt32((300 - 3) * 15 / 0.4 - 240));
     EXPECT_EQ(w.Layout.SingleSheets.size(), 1u);
 }
+
+TEST_F(PrintWindowTest, ReleaseReachingThePaperInsteadOfThePressedPhotoDropsThere)
+{
+    for (const bool toPaper : {false, true}) {
+        SCOPED_TRACE(toPaper);
+        TrimAndRotate& w = Load();
+        PutTrimmedPhoto(w);
+        imaging::LeadControl* c = w.PhLead(2);
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(3, 4));
+        const QPoint point(70, 320);
+        if (toPaper)
+            QTest::mouseRelease(w.pctPaper, Qt::LeftButton, {}, point);
+        else
+            QTest::mouseRelease(c, Qt::LeftButton, {}, c->mapFromGlobal(w.pctPaper->mapToGlobal(point)));
+        EXPECT_EQ(SingleItem(w, 1, 2).Left, vt::ToInt32((70 - 3) * 15 / 0.4 - 240));
+        EXPECT_EQ(SingleItem(w, 1, 2).Top, vt::ToInt32((320 - 4) * 15 / 0.4 - 240));
+        EXPECT_EQ(w.DraggedItem, nullptr);
+        EXPECT_EQ(c->PointerShape(), 0);
+    }
+}
