@@ -311,7 +311,7 @@ void TrimAndRotate::CreatePreviewArea() {
     Place(frPrvTools, 45, 45, 5910, 1260);
     lblPrvHead = Named(new QLabel(QStringLiteral("Одиночная печать"), frPrvTools), QStringLiteral("lblPrvHead"));
     lblPrvHead->setAlignment(Qt::AlignCenter);
-    lblPrvHead->setStyleSheet(QStringLiteral("color: white; background-color: #008000; font-weight: bold;"));
+    lblPrvHead->setStyleSheet(QStringLiteral("color: white; background-color: rgb(0, 255, 0); font-weight: bold;"));
     Place(lblPrvHead, 0, 0, 5910, 330);
 
     frPrvToolsBtnLayer = MakeFrame(frPrvTools, QStringLiteral("frPrvToolsBtnLayer"));
@@ -527,18 +527,20 @@ void TrimAndRotate::Form_Load() {
         SetBackground(pctPaper, Qt::white);
     });
 
-    // Preview zoom from the stored text.
+    // Preview zoom from the stored text; a text that is no entry of the list (a paper of
+    // size 0 otherwise) gives the setting's default, "40%".
     Step([&] {
-        for (int i = 0; i < cmbZoomPrv->count(); ++i) {
-            if (cmbZoomPrv->itemText(i) == gPrvZoom) {
-                WorkspaceBusy = true;
-                cmbZoomPrv->blockSignals(true);
-                cmbZoomPrv->setCurrentIndex(i);
-                cmbZoomPrv->blockSignals(false);
-                cmbZoomPrv_Click();
-                WorkspaceBusy = false;
-                break;
-            }
+        int chosen = -1;
+        for (int i = 0; i < cmbZoomPrv->count() && chosen < 0; ++i)
+            if (cmbZoomPrv->itemText(i) == gPrvZoom) chosen = i;
+        if (chosen < 0) chosen = cmbZoomPrv->findText(QStringLiteral("40%"));
+        if (chosen >= 0) {
+            WorkspaceBusy = true;
+            cmbZoomPrv->blockSignals(true);
+            cmbZoomPrv->setCurrentIndex(chosen);
+            cmbZoomPrv->blockSignals(false);
+            cmbZoomPrv_Click();
+            WorkspaceBusy = false;
         }
     });
 

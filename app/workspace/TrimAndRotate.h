@@ -356,6 +356,29 @@ public:
     vt::print::SheetList& ActiveSheets() { return BatchMode ? Layout.BatchSheets : Layout.SingleSheets; }
     // ==== end of sheet layout and printing ====
 
+    // ==== Paper preview controls, moving photos, quantity and format (app/print) ====
+    void btnNext_Click();
+    void btnPrevious_Click();
+    void chkPhSize_Click();
+    void chkPhBorder_Click();
+    void HScroll_Change();
+    void VScroll_Change();
+    // Moving a photo: a press on an item starts the drag and marks it; the release drops it
+    // on the item or the paper under the release point (positions in twips inside the control).
+    long DragOffsetX = 0, DragOffsetY = 0;  // where the pressed item was grabbed
+    QPointer<imaging::LeadControl> DraggedItem;  // the pressed item until the release
+    void PhLead_MouseDown(int index, int button, int shift, double x, double y);
+    void PhLead_MouseUp(int index, int button, int shift, double x, double y);
+    void PhLead_DragDrop(int index, imaging::LeadControl* source, double x, double y);
+    void pctPaper_DragDrop(imaging::LeadControl* source, double x, double y);
+    void pctPaper_Click();
+    void pctPaper_MouseMove();
+    void PhSizeCmb_LostFocus();
+    // Gives a preview item control loaded by DisplayWithZoom its mouse handling.
+    void ConnectPreviewItem(imaging::LeadControl* item);
+    void ConnectPreviewHandlers();
+    // ==== end of the preview controls ====
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -179,6 +179,7 @@ void TrimAndRotate::ConnectHandlers() {
     ConnectPipelineHandlers();
     ConnectPhotoHandlers();
     ConnectFrameToolHandlers();
+    ConnectPreviewHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };

@@ -345,12 +345,10 @@ void TrimAndRotate::mnuUndoFraming_Click()
             // The untrimmed source again, tilted as the slider stands, with the frame where it
             // was. The photo stays the same block: it is shown again, not loaded again.
             Image_Transfer();
-            {
-                const QSignalBlocker quiet(chkMultiPrint);
-                WorkspaceBusy = true;
-                chkMultiPrint->setChecked(false);
-                WorkspaceBusy = false;
-            }
+            // Back to single mode through the switch, which brings back that mode's sheet.
+            WorkspaceBusy = true;
+            chkMultiPrint->setChecked(false);
+            WorkspaceBusy = false;
             BatchMode = false;
             ShowPrintPreview(false);
         },

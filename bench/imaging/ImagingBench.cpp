@@ -17,7 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "../support/MedianReporter.h"
+#include "BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -261,21 +261,21 @@ BENCHMARK(BM_FullAdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PsdLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-using RatioReporter = MedianReporter;
+using RatioReporter = vtbench::MedianReporter;
 
 void PrintRatio(const RatioReporter& rep, const char* what, const char* name, const char* base, double target)
 {
-    const auto a = rep.ms.find(name), b = rep.ms.find(base);
-    if (a == rep.ms.end() || b == rep.ms.end() || b->second <= 0) {
+    const double *a = rep.Find(name), *b = rep.Find(base);
+    if (!a || !b || *b <= 0) {
         std::printf("%-40s not measured\n", what);
         return;
     }
-    const double ratio = a->second / b->second;
+    const double ratio = *a / *b;
     if (target <= 0) {  // a figure without a target
-        std::printf("%-40s %9.2f ms  %6.2fx %s\n", what, a->second, ratio, base);
+        std::printf("%-40s %9.2f ms  %6.2fx %s\n", what, *a, ratio, base);
         return;
     }
-    std::printf("%-40s %9.2f ms  %6.2fx %-16s (target <= %.2fx) %s\n", what, a->second, ratio, base, target,
+    std::printf("%-40s %9.2f ms  %6.2fx %-16s (target <= %.2fx) %s\n", what, *a, ratio, base, target,
                 ratio <= target ? "met" : "MISSED");
 }
 
@@ -285,7 +285,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Repeated runs by default: the ratios take the medians, steadier on a busy machine.
-    InitializeRepeated(argc, argv);
+    vtbench::InitializeRepeated(argc, argv);
     Photo();
     Display();
     JpegPath();

@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 
+#include "BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -190,32 +192,8 @@ BENCHMARK(BM_OvalCut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
-// Keeps each benchmark's real time per iteration (ms): the median when the run was repeated,
-// which the load of a shared machine disturbs far less than the mean.
-class TargetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0) continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") {
-                    ms[name] = r.GetAdjustedRealTime();
-                    medians.insert(name);
-                }
-            } else if (!medians.count(name)) {
-                ms[name] = r.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> ms;
-    std::set<std::string> medians;
-};
-
 // One line per target: the time, its ratio to a baseline when one is named, met or MISSED.
-void PrintTarget(const TargetReporter& rep, const char* what, const std::string& name, double targetMs,
+void PrintTarget(const vtbench::MedianReporter& rep, const char* what, const std::string& name, double targetMs,
                  const char* base = nullptr)
 {
     const auto a = rep.ms.find(name + "/real_time");
@@ -241,21 +219,10 @@ void PrintTarget(const TargetReporter& rep, const char* what, const std::string&
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
-    }
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    vtbench::InitializeRepeated(argc, argv);
     Photo();
     DisplayCopy();
-    TargetReporter reporter;
+    vtbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nTargets\n");
     PrintTarget(reporter, "display redraw, tables", "BM_DisplayRedrawTables", 50);

@@ -73,6 +73,7 @@ long LeadControl::Bitmap() const
 void LeadControl::PictureChanged()
 {
     bitmapId_ = picture_.IsEmpty() ? 0 : gNextBitmapId++;
+    shown_ = QImage();
     sourceRect_.reset();
     displayRect_.reset();
     update();
@@ -633,7 +634,7 @@ void LeadControl::paintEvent(QPaintEvent*)
         const QRect dst = DisplayRect();
         if (!src.isEmpty() && !dst.isEmpty()) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, dst.size() != src.size());
-            p.drawImage(dst, picture_.Image(), src);
+            p.drawImage(dst, ShownImage(), src);
         }
     }
     if (frameVisible_ && !frame_.isEmpty()) {
@@ -644,6 +645,28 @@ void LeadControl::paintEvent(QPaintEvent*)
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));
         p.drawRect(r);
     }
+}
+
+void LeadControl::SetPaintIntensity(int v)
+{
+    if (v < -1000 || v > 1000) RaiseKitError(kerr::InvalidParameter);
+    paintIntensity_ = v;
+    update();
+}
+
+const QImage& LeadControl::ShownImage() const
+{
+    if (paintIntensity_ == 0) return picture_.Image();
+    // The copy follows every change of the pixels: writing to them changes the image's key.
+    const qint64 key = picture_.Image().cacheKey();
+    if (shown_.isNull() || key != shownKey_ || shownIntensity_ != paintIntensity_) {
+        imaging::Picture copy(picture_.Image());  // the whole picture, whatever its region
+        imaging::ChangeIntensity(copy, paintIntensity_);
+        shown_ = copy.Image();
+        shownKey_ = key;
+        shownIntensity_ = paintIntensity_;
+    }
+    return shown_;
 }
 
 void LeadControl::mousePressEvent(QMouseEvent* e)

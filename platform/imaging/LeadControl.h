@@ -218,6 +218,12 @@ public:
     void Repaint() { update(); }
     void RepaintRect(double left, double top, double width, double height, bool = false);
 
+    // Brightness the picture is shown with, -1000..1000 (0 shows it as it is): every level
+    // moves by v x 255 / 1000 on screen only; the picture itself is never changed. The shown
+    // copy is made once per picture and value, not on every paint.
+    int PaintIntensity() const { return paintIntensity_; }
+    void SetPaintIntensity(int v);
+
 signals:
     // Button 1 left, 2 right, 4 middle; Shift 1 Shift, 2 Ctrl, 4 Alt; x and y in the unit.
     void MouseDown(int button, int shift, double x, double y);
@@ -259,6 +265,12 @@ private:
     QRect frame_;  // control pixels
     int pointer_ = 0;
     QCursor pointerIcon_;
+    // What is painted: the picture, or its copy with the display-only brightness.
+    const QImage& ShownImage() const;
+    int paintIntensity_ = 0;
+    mutable QImage shown_;
+    mutable qint64 shownKey_ = 0;
+    mutable int shownIntensity_ = 0;
 };
 
 // A work control created at run time under a name of its own (its objectName), hidden.
