@@ -178,6 +178,7 @@ void TrimAndRotate::CreateMenus() {
 void TrimAndRotate::ConnectHandlers() {
     ConnectPipelineHandlers();
     ConnectPhotoHandlers();
+    ConnectGuideHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
@@ -360,6 +361,11 @@ void TrimAndRotate::mnuHelpContents_Click() {
 void TrimAndRotate::closeEvent(QCloseEvent* e) {
     if (unloaded_) {
         e->accept();
+        return;
+    }
+    // During the guide a close asks it to stop; the close comes again after its clean-up.
+    if (GuideInterceptsClose()) {
+        e->ignore();
         return;
     }
     bool cancel = false;
