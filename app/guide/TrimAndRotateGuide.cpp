@@ -522,7 +522,7 @@ void TrimAndRotate::TutorStep1() {
                     }
                 }
                 frame.ClearRun();
-                again = showAgain;
+                again = showAgain && !guideClosePending_;  // a close waits for no second run
                 firstRun = false;
             } while (again);
             frame.Restore();
