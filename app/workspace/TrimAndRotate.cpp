@@ -285,8 +285,11 @@ void TrimAndRotate::CreateDisplayArea() {
     Place(shpDisplArea, 195, 195, 8595, 6610);
     shpDisplArea->hide();
 
-    txtTip = Named(new QLineEdit(frDisplBack), QStringLiteral("txtTip"));
+    txtTip = Named(new QPlainTextEdit(frDisplBack), QStringLiteral("txtTip"));
     txtTip->setReadOnly(true);
+    txtTip->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtTip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtTip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Place(txtTip, 0, 0, 8910, 330);
     txtTip->hide();
     txtTip1 = Named(new QLineEdit(frDisplBack), QStringLiteral("txtTip1"));
@@ -294,6 +297,11 @@ void TrimAndRotate::CreateDisplayArea() {
     txtTip1->setText(QStringLiteral("Для завершения демонстрации нажмите одновременно клавиши Ctrl и End"));
     Place(txtTip1, 0, 6595, 8910, 330);
     txtTip1->hide();
+    // The guide's tips take neither the focus nor the mouse.
+    for (QWidget* tip : {static_cast<QWidget*>(txtTip), static_cast<QWidget*>(txtTip1)}) {
+        tip->setFocusPolicy(Qt::NoFocus);
+        tip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 }
 
 void TrimAndRotate::CreatePreviewArea() {

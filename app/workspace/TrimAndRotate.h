@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -39,6 +40,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace vt::guide {
+struct GuideRuntime;
+}
 
 class TrimAndRotate : public QWidget {
     Q_OBJECT
@@ -237,7 +242,7 @@ public:
     ws::ControlArray<QLabel> lblDispRulV{"lblDispRulV"};
     imaging::LeadControl* LeadDispl = nullptr;
     ws::ShapeControl* shpDisplArea = nullptr;
-    QLineEdit* txtTip = nullptr;
+    QPlainTextEdit* txtTip = nullptr;
     QLineEdit* txtTip1 = nullptr;
     // Paper preview area
     QFrame* frPrintPreview = nullptr;
@@ -378,6 +383,53 @@ public:
     void ConnectPreviewItem(imaging::LeadControl* item);
     void ConnectPreviewHandlers();
     // ==== end of the preview controls ====
+    // ==== Demonstration guide (app/guide/TrimAndRotateGuide.cpp) ====
+    // The whole demonstration in one call, from the guide prompt.
+    void TutorStep1();
+    void Timer1_Timer();
+    QString SavedKeyboardLayout;        // the layout active before the guide switched to US English
+    std::int16_t CursorStepDelay = 0;   // milliseconds between two steps of a glide
+    long TipBlinkColour = 0;            // txtTip1's background, B * 65536 + G * 256 + R
+    double GuideTwipsX = 15, GuideTwipsY = 15;  // the screen's twips per pixel, whole numbers
+    // Input routines of the script.
+    void GuideMoveCursor(long fromX, long fromY, long toX, long toY, int step, int delay);
+    void GuidePause(int seconds);
+    void GuideTypeTip(const QString& text, QPlainTextEdit* box);
+    void GuideMoveSlider(int index, int count);
+    bool GetKeyboardLayoutId(QString& name);
+    bool SwitchToEnglishLayout(const QString& layout);
+    // Services of the script's notation: Tip, Glide, Sleep, Yield, the checks, the mouse.
+    void GuideTip(const QString& text, long heightTwips);
+    void GuideGlideTo(QPoint target, int step, int delay);
+    void GuideSleep(int milliseconds);
+    void GuideYield();
+    void GuideStopCheck();                            // 20619 when a stop was asked for
+    void GuideCheckActiveWindow(const QString& name);  // 20618 when another window is active
+    void GuideCheckFocus(const QWidget* control);      // 20618 when another control has the focus
+    void GuidePutCursor(QPoint p);
+    void GuidePress();
+    void GuideRelease();
+    void GuideClick();
+    void GuideDoubleClick();
+    QRect GuideRect(const QWidget* control);
+    QPoint GuideCentre(const QWidget* control);
+    // A point given in twips inside `control`, in screen pixels.
+    QPoint GuideTwipsPoint(const QWidget* control, double xTwips, double yTwips);
+    void GuideStartCompanion(const QString& argument);
+    // Waits for the demonstration photo in LeadDispl; 20618 after `timeoutSeconds` from `since`.
+    void GuideWaitForPhoto(double since, double timeoutSeconds = 90);
+    // The script's keyboard re-check: on failure the critical message, then straight to the
+    // clean-up without an error message.
+    void GuideKeyboardRecheck();
+    // Call sites of the windows the script drives (empty until the script connects them).
+    std::function<void()> PlayGuideScript;       // the script, from the loading to the counter
+    std::function<void()> ClearEditorGuideMode;  // frmEditor.GuideMode = false
+    std::function<void()> CloseGuideWindows;     // the script's windows that a stop left open
+    // The runtime the guide plays on (the program's own unless one was set).
+    vt::guide::GuideRuntime& GuideRt();
+    void SetGuideRuntime(vt::guide::GuideRuntime runtime);
+    bool GuideCallActive() const { return guideCallActive_; }
+    // ==== end of demonstration guide ====
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -399,6 +451,13 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QSize hostClientPixels_;
     bool unloaded_ = false;
+
+    // Demonstration guide.
+    void ConnectGuideHandlers();
+    bool GuideInterceptsClose();
+    std::shared_ptr<vt::guide::GuideRuntime> guideRuntime_;
+    bool guideCallActive_ = false;      // a TutorStep1 call runs (GuideRunning may be cleared meanwhile)
+    bool guideClosePending_ = false;    // the window was closed during it
 };
 
 // The photo's title from a saved file's name: the name without its extension (from the

@@ -180,6 +180,7 @@ void TrimAndRotate::ConnectHandlers() {
     ConnectPhotoHandlers();
     ConnectFrameToolHandlers();
     ConnectPreviewHandlers();
+    ConnectGuideHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
@@ -364,6 +365,11 @@ void TrimAndRotate::mnuHelpContents_Click() {
 void TrimAndRotate::closeEvent(QCloseEvent* e) {
     if (unloaded_) {
         e->accept();
+        return;
+    }
+    // During the guide a close asks it to stop; the close comes again after its clean-up.
+    if (GuideInterceptsClose()) {
+        e->ignore();
         return;
     }
     bool cancel = false;

@@ -76,7 +76,6 @@ void TrimAndRotate::SaveCameraSettingsIfUsed() {
     if (!CameraUsed) return;
     QApplication::processEvents();
 }
-void TrimAndRotate::ShowGuidePrompt() { ::ShowGuidePrompt(window()); }
 void TrimAndRotate::ShowAboutWindow()
 {
     ShowErrors([&] { frmAbout::ShowAbout(gFrmMain ? static_cast<QWidget*>(gFrmMain) : this); });
