@@ -475,8 +475,11 @@ struct GuideFrame {
         });
         Ignore([&] {
             if (!saved.formatIndex) return;
-            FlagScope busy(w.WorkspaceBusy);
+            // Only the choice comes back: the format's quantity, colour and shape would
+            // override the operator's values restored above.
+            const QSignalBlocker quiet(w.PhSizeCmb);
             w.PhSizeCmb->setCurrentIndex(*saved.formatIndex);
+            w.FormatIndex = std::int16_t(w.PhSizeCmb->currentIndex());
         });
         Ignore([&] {
             std::int16_t noTurn = 0;

@@ -483,6 +483,8 @@ TEST_P(GuideStops, EveryEndPutsBackWhatTheGuideChanged)
 {
     const StopCase& c = GetParam();
     TrimAndRotate& w = Start();
+    // The chosen format brings its own colour mode: the operator's black-and-white work comes after it.
+    w.PhSizeCmb->setCurrentIndex(1);
     gFixRotate = 1;
     gColorMode = false;
     gOpenPhotoFolder = QStringLiteral("/photos/mine");
@@ -492,7 +494,6 @@ TEST_P(GuideStops, EveryEndPutsBackWhatTheGuideChanged)
     gPhOffsetLeft = 300;
     gPhOffsetTop = 400;
     w.mnuViewFrameMem->setChecked(true);
-    w.PhSizeCmb->setCurrentIndex(1);
     const Snapshot before;
     if (c.arrange) c.arrange(*this, w);
     const QByteArray store = StoreBytes();
