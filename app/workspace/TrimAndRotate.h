@@ -326,6 +326,11 @@ public:
     vt::print::SheetList& ActiveSheets() { return BatchMode ? Layout.BatchSheets : Layout.SingleSheets; }
     // ==== end of sheet layout and printing ====
 
+    // ==== Editor hand-offs (app/correction/TrimAndRotateEditor.cpp) ====
+    void BtnInEditor_Click();
+    void btnOutEditor_Click();
+    // ==== end of editor hand-offs ====
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
