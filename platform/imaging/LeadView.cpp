@@ -142,8 +142,9 @@ void LeadControl::ScrollBy(int dx, int dy)
 
 void LeadControl::SetDisplayLeft(int v)
 {
-    if (viewMode_ == kScrollView && !displayRect_ && !hBar_->isHidden()) {
-        hBar_->setValue(-v);  // clamped to the scroll range; the bar's handler repaints
+    if (viewMode_ == kScrollView && !displayRect_) {
+        // The scroll position, within the scroll range (none while the picture fits).
+        if (!hBar_->isHidden()) hBar_->setValue(-v);
         return;
     }
     QRect r = DisplayRect();
@@ -153,8 +154,8 @@ void LeadControl::SetDisplayLeft(int v)
 
 void LeadControl::SetDisplayTop(int v)
 {
-    if (viewMode_ == kScrollView && !displayRect_ && !vBar_->isHidden()) {
-        vBar_->setValue(-v);
+    if (viewMode_ == kScrollView && !displayRect_) {
+        if (!vBar_->isHidden()) vBar_->setValue(-v);
         return;
     }
     QRect r = DisplayRect();

@@ -323,10 +323,7 @@ void frmEditor::ConnectHandlers()
             [this](int b, int s, double x, double y) { LeadMain_MouseUp(b, s, x, y); });
     connect(LeadMain, &imaging::LeadControl::KeyDown, this, [this](int key, int s) { LeadMain_KeyDown(key, s); });
     connect(LeadMain, &imaging::LeadControl::Scroll, this, [this] { LeadMain_Scroll(); });
-    // Swatches and captions report double-clicks and presses through the window.
-    for (QWidget* w : {static_cast<QWidget*>(lblForeColorIn), static_cast<QWidget*>(lblBackColorIn),
-                       static_cast<QWidget*>(lblToolsCap), static_cast<QWidget*>(lblPanWinCaps)})
-        w->installEventFilter(this);
+    // The swatches' double-clicks and the captions' presses reach the window's event filter.
 }
 
 // ---- The one instance ----

@@ -169,6 +169,15 @@ TEST_F(View, ScrollBarsAppearWhileThePictureExceedsTheControl)
     EXPECT_TRUE(v->isHidden());
     EXPECT_EQ(c.DisplayLeft(), 0);
     EXPECT_EQ(c.DisplayTop(), 0);
+    // Taller than the control only: a move across changes nothing, and it still scrolls down.
+    c.SetBitmap(Noise(60, 400));
+    c.SetZoom(100);
+    EXPECT_TRUE(h->isHidden());
+    c.SetDisplayLeft(-10);
+    c.SetDisplayTop(-40);
+    EXPECT_EQ(c.DisplayLeft(), 0);
+    EXPECT_EQ(c.DisplayTop(), -40);
+    EXPECT_FALSE(v->isHidden());
     // A plain display never scrolls.
     LeadControl plain;
     plain.resize(100, 80);
