@@ -3,7 +3,7 @@ BUILD ?= build
 GENERATOR ?= Ninja
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench fuzz sanitize clean
 
 deps:
 	./scripts/deps.sh
@@ -25,6 +25,10 @@ bench: build
 
 fuzz: deps
 	./scripts/fuzz.sh 60
+
+# The camera tests under AddressSanitizer+UBSan and under ThreadSanitizer (build-asan, build-tsan).
+sanitize: deps
+	./scripts/sanitize.sh
 
 clean:
 	rm -rf $(BUILD)

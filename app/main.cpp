@@ -2,12 +2,14 @@
 
 #include "workspace/IntErrors.h"
 #include "workspace/VantorelFunctions.h"
+#include "ui/ComPoster.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::InstallComPoster();
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -237,7 +237,10 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                 }
             } else {
                 const imaging::LeadControl* source = (ShadeOutside && NotFramed) ? LeadDisplTemp : LeadDispl;
-                picture = source->Picture().Image();
+                // The display shows no shape before the trim; the paper shows the chosen one.
+                imaging::Picture copy = source->Picture();
+                if (NotFramed) vt::workspace::MakeShapeFrame(copy, gShapeType);
+                picture = copy.Image();
             }
             const ItemPlacement& first = block.Items[1];
             if (!picture.isNull() && first.Rotated) picture = picture.transformed(QTransform().rotate(90));

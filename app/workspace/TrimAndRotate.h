@@ -7,6 +7,7 @@
 #include "workspace/AimingFrame.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/FrameDrag.h"
+#include "workspace/FrameShapes.h"
 #include "workspace/IntErrors.h"
 #include "workspace/PhotoFormats.h"
 #include "workspace/SettingsLoader.h"
@@ -311,6 +312,35 @@ public:
     QMenu* mnuHelp = nullptr;
     QAction *mnuHelpContents = nullptr, *mnuHelpBar0 = nullptr, *mnuAbout = nullptr;
 
+    // ==== Quarter turns, proportion change, aiming-frame options, display rulers and frame
+    //      shapes (app/workspace/TrimAndRotateFrameTools.cpp) ====
+    void btnFixRotate_Click();
+    // Turns LeadSource by n quarter turns clockwise and shows it framed anew. True once the
+    // source was turned; a failure is shown through the error catalogue.
+    bool RotateImageBy90(std::int16_t n);
+    // A ruler from `start` (twips in the display area) over `length` twips for `sizeMM` mm.
+    void DrawDisplayRulerH(imaging::LeadControl* target, long start, long length, float sizeMM);
+    void DrawDisplayRulerV(imaging::LeadControl* target, long start, long length, float sizeMM);
+    // Both rulers over the aiming frame (untrimmed photo) or the whole display (trimmed), while
+    // they are shown and a photo is; `hidePinnedMarks` also hides the pinned marks 1 and 2.
+    void RedrawRulers(bool hidePinnedMarks);
+    void optShapeType_Click(std::int16_t index);
+    void optShapeType_MouseUp(std::int16_t index, int button, int shift, double x, double y);
+    // Selects shape option `index`; its click handler runs even when it was selected already.
+    void SelectShapeOption(std::int16_t index);
+    void ConnectFrameToolHandlers();
+    // ==== end of the framing tools ====
+    // ==== Saving the framed photo (app/workspace/TrimAndRotateSave.cpp) ====
+    // Folder of the last file saved through SaveImageAs (empty at first): the next save
+    // dialog starts there.
+    QString LastSaveFolder;
+    // Asks for a file in one of the five save types (BMP 24 bit preselected) under `caption`
+    // and writes the picture of `lead` there. Returns the saved file's name without its
+    // folder, or "" when `lead` holds no picture or the dialog was cancelled. A failed write
+    // raises the imaging layer's error and changes nothing.
+    QString SaveImageAs(imaging::LeadControl* lead, const QString& caption);
+    // ==== end of saving ====
+
     // ==== Sheet layout and printing (app/print/TrimAndRotatePrint.cpp) ====
     // Both modes' sheet lists (SingleSheets, BatchSheets), their sheet counts, last shown
     // sheets and the layout cursor.
@@ -353,6 +383,9 @@ private:
     bool unloaded_ = false;
 };
 
+// The photo's title from a saved file's name: the name without its extension (from the
+// last dot on).
+QString PhotoTitleOf(const QString& fileName);
 // Deletes the regular files directly inside `folder`; links, sub-folders and a missing folder
 // are left alone. Files that cannot be deleted are skipped.
 void EmptyFolderFiles(const QString& folder);

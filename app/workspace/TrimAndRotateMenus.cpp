@@ -178,6 +178,7 @@ void TrimAndRotate::CreateMenus() {
 void TrimAndRotate::ConnectHandlers() {
     ConnectPipelineHandlers();
     ConnectPhotoHandlers();
+    ConnectFrameToolHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
@@ -242,6 +243,8 @@ void TrimAndRotate::ConnectHandlers() {
     connect(chkMultiPrint, &QCheckBox::toggled, this, [this] { ShowAndEnd([&] { chkMultiPrint_Click(); }); });
     connect(chkAllowPhRotate, &QCheckBox::toggled, this,
             [this] { ShowAndEnd([&] { chkAllowPhRotate_Click(); }); });
+    // The profile button opens the adjustment window as its menu item does.
+    connect(btnImageProfile, &QPushButton::clicked, this, [this] { mnuImageProfile_Click(); });
 }
 
 // ---- Key preview ----

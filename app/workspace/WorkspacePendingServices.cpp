@@ -53,6 +53,7 @@ void TrimAndRotate::PhSizeCmb_Click() {
     if (SelRectExist && LeadTemp->Bitmap() != 0) {
         PlaceAimingFrame();
         ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
+        RedrawRulers(true);
     }
     ShowPrintPreview(false);
 }
@@ -117,7 +118,6 @@ void TrimAndRotate::LinkBatchViewer() {}
 void TrimAndRotate::mnuFilePrinterSetup_Click() {}
 void TrimAndRotate::MakeDetailCounterReport() {}
 void TrimAndRotate::ShowCounterReport() {}
-void TrimAndRotate::mnuOptionsPhotoSizes_Click() {}
 
 // ---- Photo workspace procedures of other windows and Parts ----
 
@@ -125,40 +125,6 @@ void TrimAndRotate::mnuFileTwain_Click() {
     FileFromCommandLine = false;
     GetPhoto(3, gFixRotate, true, QString());
 }
-void TrimAndRotate::mnuFileSave_Click() {}
-void TrimAndRotate::mnuImageRotate90_Click() {}
-void TrimAndRotate::mnuImageRotate180_Click() {}
-void TrimAndRotate::mnuImageRotate270_Click() {}
-void TrimAndRotate::mnuImageShapeType_Click(std::int16_t index) {
-    if (optShapeType.Exists(index)) optShapeType(index)->setChecked(true);
-    gShapeType = index;
-    mnuOptionsOval->setEnabled(gShapeType == 3);
-}
-void TrimAndRotate::mnuImageProportionBtn_Click() {}
-void TrimAndRotate::mnuViewRuler_Click() {
-    RulersVisible = !RulersVisible;
-    mnuViewRuler->setChecked(RulersVisible);
-    frDispRulH->setVisible(RulersVisible);
-    frDispRulV->setVisible(RulersVisible);
-}
-void TrimAndRotate::mnuViewFrameSimple_Click() {
-    gAimingFrameType = QStringLiteral("0");
-    mnuViewFrameSimple->setChecked(true);
-    mnuViewFrameOval->setChecked(false);
-    mnuViewFrameOvalColor->setEnabled(false);
-}
-void TrimAndRotate::mnuViewFrameOval_Click() {
-    gAimingFrameType = QStringLiteral("1");
-    mnuViewFrameSimple->setChecked(false);
-    mnuViewFrameOval->setChecked(true);
-    mnuViewFrameOvalColor->setEnabled(true);
-}
-void TrimAndRotate::mnuViewFrameShadow_Click() {
-    ShadeOutside = !ShadeOutside;
-    mnuViewFrameShadow->setChecked(ShadeOutside);
-}
-void TrimAndRotate::mnuViewFrameMem_Click() { mnuViewFrameMem->setChecked(!mnuViewFrameMem->isChecked()); }
-void TrimAndRotate::mnuViewFrameOvalColor_Click() {}
 
 // ---- Correction and editor ----
 
@@ -171,7 +137,6 @@ void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
     ShowErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
 }
 void TrimAndRotate::mnuImageAdjustBtn_Click() {}
-void TrimAndRotate::mnuImageProfile_Click() {}
 void TrimAndRotate::mnuViewAdjustMonitor_Click() {}
 void TrimAndRotate::ShowOvalParameters() {}
 

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "../support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -211,30 +213,7 @@ BENCHMARK(BM_FoldedTablesPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FoldedTablesPhotoPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullAdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's real time per iteration (ms) for the ratio lines: the median when
-// the run was repeated (--benchmark_repetitions), which the load of a shared machine
-// disturbs far less than the mean.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0) continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") {
-                    ms[name] = r.GetAdjustedRealTime();
-                    medians.insert(name);
-                }
-            } else if (!medians.count(name)) {
-                ms[name] = r.GetAdjustedRealTime();  // the last repetition until the median comes
-            }
-        }
-    }
-    std::map<std::string, double> ms;
-    std::set<std::string> medians;
-};
+using RatioReporter = MedianReporter;
 
 void PrintRatio(const RatioReporter& rep, const char* what, const char* name, const char* base, double target)
 {
@@ -258,18 +237,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Repeated runs by default: the ratios take the medians, steadier on a busy machine.
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
-    }
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    InitializeRepeated(argc, argv);
     Photo();
     Display();
     JpegPath();

@@ -8,13 +8,18 @@ namespace {
 
 std::int32_t Code(std::uint32_t n) { return static_cast<std::int32_t>(0x80040000u | n); }
 
+AutomationFailure DeviceIoControl(int code)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "DeviceIoControl error: %#08X", static_cast<unsigned>(code));
+    return {Code(static_cast<std::uint32_t>(code)), text};
+}
+
 AutomationFailure System(int code)
 {
     if (code == camera::lib::NotConnected)
         return {Code(26), "Error: QEV_NOT_CONNECTED"};
-    char text[64];
-    std::snprintf(text, sizeof text, "DeviceIoControl error: %#08X", static_cast<unsigned>(code));
-    return {Code(static_cast<std::uint32_t>(code)), text};
+    return DeviceIoControl(code);
 }
 
 }  // namespace
@@ -35,6 +40,6 @@ AutomationFailure MapCameraError(const camera::CameraError& error)
     }
 }
 
-AutomationFailure MapAsSystemError(int code) { return System(code); }
+AutomationFailure MapAsSystemError(int code) { return DeviceIoControl(code); }
 
 }  // namespace vt::qevora

@@ -17,7 +17,8 @@ struct AutomationFailure {
 // A library error n gives 0x80040000 + n with its name; a system error e gives
 // 0x80040000 | e with "DeviceIoControl error: ..." (system error 26 reads as not connected).
 AutomationFailure MapCameraError(const camera::CameraError& error);
-// The camera count reports every failure, library ones included, as a system error.
+// The camera count reports every failure, library ones included, as "DeviceIoControl
+// error: ..." (26 too).
 AutomationFailure MapAsSystemError(int code);
 
 }  // namespace vt::qevora

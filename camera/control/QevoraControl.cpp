@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace vt::qevora {
 
@@ -31,6 +33,16 @@ namespace {
 std::mutex gFactoryMutex;
 ManagerFactory gFactory;
 std::atomic<long> gLiveControls{0};
+std::atomic<long> gLiveTasks{0};
+
+// Travels inside every task the control hands to a host's hook: while a task lives (run or
+// not yet), code of this module may still be called, so the module must stay loaded.
+struct TaskToken {
+    TaskToken() { ++gLiveTasks; }
+    TaskToken(const TaskToken&) { ++gLiveTasks; }
+    TaskToken& operator=(const TaskToken&) = default;
+    ~TaskToken() { --gLiveTasks; }
+};
 
 std::unique_ptr<CameraManager> DefaultManager()
 {
@@ -136,6 +148,9 @@ struct ControlLink {
     QevoraControl* control = nullptr;
 };
 
+// A reference to the linked control, or null when it has gone or is going.
+QevoraControl* TakeReference(const std::weak_ptr<ControlLink>& weak);
+
 }  // namespace
 
 class QevoraControl final : public IDispatch, public IConnectionPointContainer, public ISupportErrorInfo {
@@ -143,7 +158,7 @@ public:
     explicit QevoraControl(std::unique_ptr<CameraManager> manager)
         : manager_(std::move(manager)), events_(*static_cast<IDispatch*>(this), DIID_IQevoraControlEvents),
           propertyNotify_(*static_cast<IDispatch*>(this), IID_IPropertyNotifySink), poster_(CurrentThreadPoster()),
-          link_(std::make_shared<ControlLink>())
+          home_(std::this_thread::get_id()), link_(std::make_shared<ControlLink>())
     {
         link_->control = this;
         ++gLiveControls;
@@ -182,6 +197,7 @@ public:
         return S_OK;
     }
     ULONG AddRef() override { return refs_.Increment(); }
+    bool TryAddRef() { return refs_.TryIncrement(); }
     ULONG Release() override
     {
         const ULONG n = refs_.Decrement();
@@ -206,6 +222,15 @@ public:
     HRESULT Invoke(DISPID id, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excep, std::uint32_t* argErr) override
     {
+        // A host that releases the control from an event raised inside this call (or from
+        // an event delivered here) must not take it away under the call.
+        AddRef();
+        struct Hold {
+            QevoraControl* self;
+            ~Hold() { self->Release(); }
+        } hold{this};
+        if (std::this_thread::get_id() == home_)
+            DeliverWaitingEvents();
         return table_.Invoke(id, flags, params, result, excep, argErr);
     }
 
@@ -236,30 +261,43 @@ private:
         self->events_.Fire(kFileProgress, {Variant::I4(camera), Variant::I4(total)});
     }
 
-    // Runs on the worker thread of an asynchronous capture: the event goes to the sinks on
-    // the control's own thread through the host's hook.
+    // Runs on the worker thread of an asynchronous capture. Sinks are called on the
+    // control's own thread only: through the host's hook when it has one, else at the
+    // next call into the control on that thread. The control outlives its workers.
     static void OnDone(int camera, void*, void* user)
     {
         auto* self = static_cast<QevoraControl*>(user);
+        if (!self->poster_) {
+            std::lock_guard lock(self->waitingMutex_);
+            self->waitingDone_.push_back(camera);
+            return;
+        }
         std::weak_ptr<ControlLink> link = self->link_;
-        Task fire = [link, camera] {
-            auto l = link.lock();
-            if (!l)
-                return;
-            std::lock_guard lock(l->mutex);
-            if (l->control)
-                l->control->events_.Fire(kCommandDone, {Variant::I4(camera)});
-        };
-        if (self->poster_)
-            self->poster_(std::move(fire));
-        else
-            fire();
+        self->poster_([link, camera, token = TaskToken()] {
+            // No lock is held while the sinks run: a sink may release the control, which
+            // then goes when the event has been raised.
+            if (QevoraControl* control = TakeReference(link)) {
+                control->events_.Fire(kCommandDone, {Variant::I4(camera)});
+                control->Release();
+            }
+        });
+    }
+
+    void DeliverWaitingEvents()
+    {
+        std::vector<int> cameras;
+        {
+            std::lock_guard lock(waitingMutex_);
+            cameras.swap(waitingDone_);
+        }
+        for (int camera : cameras)
+            events_.Fire(kCommandDone, {Variant::I4(camera)});
     }
 
     std::int32_t UseDriveNames() const
     {
         auto* scsi = dynamic_cast<ScsiCameraManager*>(manager_.get());
-        return scsi ? scsi->useDriveNames : useDriveNames_;
+        return scsi ? scsi->useDriveNames.load() : useDriveNames_.load();
     }
     void SetUseDriveNames(std::int32_t v)
     {
@@ -287,8 +325,10 @@ private:
                         return Camera([&] { run(*manager_, a.I4(0)); });
                     }});
     }
+    // The camera's bytes go over the client's record: bytes it did not send stay as the
+    // client had them, and a failure leaves the record alone.
     template <class Record>
-    void GetRecord(DISPID id, const char* name, Record (CameraManager::*get)(int))
+    void GetRecord(DISPID id, const char* name, void (CameraManager::*get)(int, Record&))
     {
         table_.Add({id, name, DISPATCH_METHOD, {I4, Var}, [this, get](Args& a) {
                         ArrayLock lock;
@@ -296,7 +336,9 @@ private:
                         if (!area)
                             return InvalidArgument();
                         return Camera([&] {
-                            const Record r = ((*manager_).*get)(a.I4(0));
+                            Record r;
+                            std::memcpy(&r, area, sizeof r);
+                            ((*manager_).*get)(a.I4(0), r);
                             std::memcpy(area, &r, sizeof r);
                         });
                     }});
@@ -339,10 +381,24 @@ private:
     ConnectionPoint events_;
     ConnectionPoint propertyNotify_;
     Poster poster_;
+    std::thread::id home_;  // the thread that created the control
     std::shared_ptr<ControlLink> link_;
+    std::mutex waitingMutex_;
+    std::vector<int> waitingDone_;  // CommandDone events waiting for the control's thread
     DispatchTable table_;
-    std::int32_t useDriveNames_ = 0;
+    std::atomic<std::int32_t> useDriveNames_{0};
 };
+
+namespace {
+QevoraControl* TakeReference(const std::weak_ptr<ControlLink>& weak)
+{
+    auto link = weak.lock();
+    if (!link)
+        return nullptr;
+    std::lock_guard lock(link->mutex);
+    return link->control && link->control->TryAddRef() ? link->control : nullptr;
+}
+}  // namespace
 
 void QevoraControl::BuildTable()
 {
@@ -369,6 +425,8 @@ void QevoraControl::BuildTable()
                    return S_OK;
                } catch (const CameraError& e) {
                    return Report(MapAsSystemError(e.code()));
+               } catch (const std::bad_alloc&) {
+                   return E_OUTOFMEMORY;
                } catch (...) {
                    return E_FAIL;
                }
@@ -694,5 +752,7 @@ HRESULT CreateQevoraControl(const IID& iid, void** object)
 }
 
 long LiveControls() { return gLiveControls.load(); }
+
+long LiveTasks() { return gLiveTasks.load(); }
 
 }  // namespace vt::qevora

@@ -37,5 +37,7 @@ com::HRESULT CreateQevoraControl(const com::IID& iid, void** object);
 
 // Controls alive in this module.
 long LiveControls();
+// Tasks handed to a host's hook that have not been run and dropped yet.
+long LiveTasks();
 
 }  // namespace vt::qevora

@@ -93,70 +93,74 @@ bool ScsiCameraManager::InquiryByPath(const std::string& path, std::string* prod
     return IsSupportedCamera(*productId);
 }
 
-int ScsiCameraManager::AppendIfSupported(const std::string& path)
+void ScsiCameraManager::AppendIfSupported(const std::string& path, Entries& found)
 {
     std::string product;
     if (!InquiryByPath(path, &product))
-        return 0;
-    CameraEntry& e = cameras().Append();
-    e.devicePath = path.substr(0, 31);
-    e.modelName = qevora::ModelName(product);
-    e.deviceHandle = -1;
-    return 1;
+        return;
+    auto e = std::make_shared<CameraEntry>();
+    e->devicePath = path.substr(0, 31);
+    e->modelName = qevora::ModelName(product);
+    found.push_back(std::move(e));
 }
 
 int ScsiCameraManager::EnumerateCameras()
 {
-    // Destroying the entries closes the devices they still hold.
-    cameras().Clear();
-    int count = 0;
+    // The new list is put in place whole. Entries of the old one go with it, and their
+    // devices close, as soon as no command holds them any more.
+    Entries found;
     if (!passThrough_) {
-        if (!aspi_)
-            return 0;
-        const std::uint32_t info = aspi_->SupportInfo();
-        if (!AspiReady(info))
-            return 0;
-        const int adapters = static_cast<int>(info & 0xFF);
-        for (int a = 0; a < adapters; ++a) {
-            for (int t = 0; t < 8; ++t) {
-                auto device = std::make_shared<scsi::AspiDevice>(aspi_, a, t);
-                const std::string product = ProductOf(ScsiTransport::Inquiry(*device));
-                if (!IsSupportedCamera(product))
-                    continue;
-                CameraEntry& e = cameras().Append();
-                e.modelName = qevora::ModelName(product);
-                e.deviceHandle = a + 256 * t;
-                e.device = device;
-                ++count;
+        const std::uint32_t info = aspi_ ? aspi_->SupportInfo() : 0;
+        if (aspi_ && AspiReady(info)) {
+            const int adapters = static_cast<int>(info & 0xFF);
+            for (int a = 0; a < adapters; ++a) {
+                for (int t = 0; t < 8; ++t) {
+                    auto device = std::make_shared<scsi::AspiDevice>(aspi_, a, t);
+                    const std::string product = ProductOf(ScsiTransport::Inquiry(*device));
+                    if (!IsSupportedCamera(product))
+                        continue;
+                    auto e = std::make_shared<CameraEntry>();
+                    e->modelName = qevora::ModelName(product);
+                    e->deviceHandle = a + 256 * t;
+                    e->device = device;
+                    found.push_back(std::move(e));
+                }
             }
         }
-        return count;
-    }
-    if (useDriveNames) {
+    } else if (useDriveNames) {
         for (const auto& path : devices_->DrivePaths())
-            count += AppendIfSupported(path);
-        return count;
+            AppendIfSupported(path, found);
+    } else if (const auto drivers = devices_->DriverDeviceCount()) {
+        for (int i = 0; i < *drivers; ++i)
+            AppendIfSupported(devices_->DriverDevicePath(i), found);
     }
-    const auto drivers = devices_->DriverDeviceCount();
-    if (!drivers)
-        return 0;
-    for (int i = 0; i < *drivers; ++i)
-        count += AppendIfSupported(devices_->DriverDevicePath(i));
+    const int count = static_cast<int>(found.size());
+    cameras().Replace(std::move(found));
     return count;
 }
 
+namespace {
+// Holds a camera's busy flag while its connection changes, so that no command uses the
+// device meanwhile.
+struct ConnectionChange {
+    std::shared_ptr<CameraEntry> entry;
+    ~ConnectionChange() { entry->Release(); }
+};
+}  // namespace
+
 int ScsiCameraManager::OpenCamera(int n)
 {
-    CameraEntry* e = cameras().Find(n);
+    auto e = cameras().Find(n);
     if (!e)
         RaiseLibraryError(lib::NoSuchCamera);
     if (!passThrough_)
         return 0;
-    if (e->busy.load())
+    if (!e->TryAcquire())
         RaiseLibraryError(lib::CameraBusy);
+    ConnectionChange change{e};
     // A device still open from an earlier connection is closed, not leaked.
-    e->device.reset();
     e->deviceHandle = -1;
+    e->device.reset();
     int error = 0;
     auto device = devices_->Open(e->devicePath, &error);
     if (!device)
@@ -168,17 +172,16 @@ int ScsiCameraManager::OpenCamera(int n)
 
 int ScsiCameraManager::CloseCamera(int n)
 {
-    CameraEntry* e = cameras().Find(n);
+    auto e = cameras().Find(n);
     if (!e)
         return lib::NoSuchCamera;
-    if (e->busy.load())
+    if (!e->TryAcquire())
         return lib::CameraBusy;
-    if (!passThrough_)
+    ConnectionChange change{e};
+    if (!passThrough_ || e->deviceHandle == -1)
         return 0;
-    if (e->deviceHandle == -1)
-        return 0;
-    e->device.reset();
     e->deviceHandle = -1;
+    e->device.reset();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "camera/transport/ScsiTransport.h"
 #include "scsi/AspiDevice.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,16 +46,17 @@ public:
     // 0, 30 when busy; 24 for a camera number not in the list.
     int CloseCamera(int n) override;
 
-    std::int32_t useDriveNames = 0;
+    std::atomic<std::int32_t> useDriveNames{0};
 
 private:
+    using Entries = std::vector<std::shared_ptr<camera::CameraEntry>>;
     bool InquiryByPath(const std::string& path, std::string* productId);
-    int AppendIfSupported(const std::string& path);
+    void AppendIfSupported(const std::string& path, Entries& found);
 
     bool passThrough_;
     std::shared_ptr<scsi::AspiModule> aspi_;
     std::unique_ptr<DeviceSource> devices_;
-    std::int32_t nextHandle_ = 1;
+    std::atomic<std::int32_t> nextHandle_{1};
 };
 
 }  // namespace vt::qevora

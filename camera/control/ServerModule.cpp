@@ -13,6 +13,7 @@ using namespace com;
 namespace {
 
 std::atomic<long> gServerLocks{0};
+std::atomic<long> gFactoryRefs{0};  // references clients hold on the class factory
 
 class ClassFactory final : public IClassFactory {
 public:
@@ -28,9 +29,9 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    // The factory lives as long as the module.
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+    // The factory lives as long as the module; a reference a client holds keeps the module.
+    ULONG AddRef() override { return static_cast<ULONG>(++gFactoryRefs); }
+    ULONG Release() override { return static_cast<ULONG>(--gFactoryRefs); }
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override
     {
         if (object)
@@ -100,7 +101,9 @@ QEVORA_EXPORT HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void
 
 QEVORA_EXPORT HRESULT DllCanUnloadNow()
 {
-    return vt::qevora::LiveControls() == 0 && gServerLocks == 0 ? S_OK : S_FALSE;
+    return vt::qevora::LiveControls() == 0 && vt::qevora::LiveTasks() == 0 && gServerLocks == 0 && gFactoryRefs == 0
+               ? S_OK
+               : S_FALSE;
 }
 
 QEVORA_EXPORT HRESULT DllRegisterServer()

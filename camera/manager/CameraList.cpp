@@ -2,24 +2,36 @@
 
 namespace vt::camera {
 
-CameraEntry& CameraList::Append()
+std::shared_ptr<CameraEntry> CameraList::Append()
 {
-    entries_.push_back(std::make_unique<CameraEntry>());
-    return *entries_.back();
+    auto entry = std::make_shared<CameraEntry>();
+    std::lock_guard lock(mutex_);
+    entries_.push_back(entry);
+    return entry;
 }
 
-void CameraList::Clear()
+void CameraList::Clear() { Replace({}); }
+
+void CameraList::Replace(std::vector<std::shared_ptr<CameraEntry>> entries)
 {
-    for (auto& e : entries_) e->JoinWorker();
-    entries_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        entries_.swap(entries);
+    }
+    // The old entries go here, outside the lock; those a command still holds live on.
 }
 
-CameraEntry* CameraList::Find(int n)
+std::shared_ptr<CameraEntry> CameraList::Find(int n) const
 {
-    if (n < 0 || n >= Count()) return nullptr;
-    auto it = entries_.begin();
-    std::advance(it, n);
-    return it->get();
+    std::lock_guard lock(mutex_);
+    if (n < 0 || n >= static_cast<int>(entries_.size())) return nullptr;
+    return entries_[static_cast<std::size_t>(n)];
+}
+
+int CameraList::Count() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(entries_.size());
 }
 
 }  // namespace vt::camera

@@ -1,10 +1,13 @@
 #pragma once
 // The cameras found by discovery, in discovery order; camera number n is the n-th entry.
+// Safe to use from several threads. Entries are shared: an entry taken out of the list
+// lives on while a command still holds it.
 
 #include "camera/protocol/CameraEntry.h"
 
-#include <list>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vt::camera {
 
@@ -13,16 +16,19 @@ public:
     CameraList() = default;
     CameraList(const CameraList&) = delete;
     CameraList& operator=(const CameraList&) = delete;
-    ~CameraList() { Clear(); }
 
-    CameraEntry& Append();
-    // Destroys every entry, after the worker of each has ended.
+    std::shared_ptr<CameraEntry> Append();
+    // Drops every entry from the list.
     void Clear();
-    CameraEntry* Find(int n);
-    int Count() const { return static_cast<int>(entries_.size()); }
+    // Puts a whole new list in place of the old one at once.
+    void Replace(std::vector<std::shared_ptr<CameraEntry>> entries);
+    // The entry, or null when n is not below the count.
+    std::shared_ptr<CameraEntry> Find(int n) const;
+    int Count() const;
 
 private:
-    std::list<std::unique_ptr<CameraEntry>> entries_;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<CameraEntry>> entries_;
 };
 
 }  // namespace vt::camera

@@ -12,7 +12,7 @@ namespace {
 // Clears the busy flag when the command ends, whichever way it ends.
 struct BusyScope {
     CameraEntry& entry;
-    ~BusyScope() { entry.busy.store(0); }
+    ~BusyScope() { entry.Release(); }
 };
 
 }  // namespace
@@ -21,55 +21,91 @@ CameraManager::CameraManager(std::unique_ptr<CameraProtocol> transport) : transp
 
 CameraManager::~CameraManager()
 {
+    JoinWorkers(true);
     cameras_.Clear();
     transport_.reset();
 }
 
-bool CameraManager::StartWorker(CameraEntry& entry, std::function<void()> body)
+void CameraManager::JoinWorkers(bool all)
 {
+    std::vector<Worker> finished;
+    {
+        std::lock_guard lock(workersMutex_);
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (all || it->ended->load()) {
+                finished.push_back(std::move(*it));
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& w : finished) {
+        if (w.thread.get_id() == std::this_thread::get_id())
+            w.thread.detach();
+        else if (w.thread.joinable())
+            w.thread.join();
+    }
+}
+
+bool CameraManager::StartWorker(CameraEntry&, std::function<void()> body)
+{
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(workersMutex_);
+    workers_.reserve(workers_.size() + 1);  // so that keeping the started thread cannot fail
     try {
-        entry.worker = std::thread(std::move(body));
+        workers_.push_back({std::thread([body = std::move(body), ended] {
+                                body();
+                                ended->store(true);
+                            }),
+                            ended});
         return true;
     } catch (const std::system_error&) {
         return false;
     }
 }
 
-CameraEntry& CameraManager::Acquire(int n)
+std::shared_ptr<CameraEntry> CameraManager::Acquire(int n)
 {
-    CameraEntry* entry = cameras_.Find(n);
+    std::shared_ptr<CameraEntry> entry = cameras_.Find(n);
     if (!entry) RaiseLibraryError(lib::NoSuchCamera);
     if (entry->deviceHandle == -1) RaiseLibraryError(lib::NotConnected);
-    std::int32_t idle = 0;
-    if (!entry->busy.compare_exchange_strong(idle, 1)) RaiseLibraryError(lib::CameraBusy);
-    return *entry;
+    if (!entry->TryAcquire()) RaiseLibraryError(lib::CameraBusy);
+    // Disconnected between the look and the flag: the command must not start.
+    if (entry->deviceHandle == -1) {
+        entry->Release();
+        RaiseLibraryError(lib::NotConnected);
+    }
+    return entry;
 }
 
 template <class Body>
 auto CameraManager::Guarded(int n, Body&& body)
 {
-    CameraEntry& entry = Acquire(n);
-    BusyScope scope{entry};
-    return body(entry);
+    // The entry is held until the command ends, even when the list is rebuilt meanwhile
+    // (a progress handler may count the cameras again).
+    std::shared_ptr<CameraEntry> entry = Acquire(n);
+    BusyScope scope{*entry};
+    return body(*entry);
 }
 
 bool CameraManager::CameraReady(int n)
 {
-    CameraEntry* entry = cameras_.Find(n);
+    auto entry = cameras_.Find(n);
     if (!entry) RaiseLibraryError(lib::NoSuchCamera);
     return entry->busy.load() == 0;
 }
 
 std::string CameraManager::ModelName(int n)
 {
-    CameraEntry* entry = cameras_.Find(n);
+    auto entry = cameras_.Find(n);
     if (!entry) RaiseLibraryError(lib::NoSuchCamera);
     return entry->modelName;
 }
 
 void CameraManager::SetCancel(int n, std::int32_t value)
 {
-    CameraEntry* entry = cameras_.Find(n);
+    auto entry = cameras_.Find(n);
     if (!entry) RaiseLibraryError(lib::NoSuchCamera);
     entry->cancel.store(value);
 }
@@ -146,22 +182,22 @@ std::int64_t CameraManager::RunAction(int n, std::uint8_t code, bool async)
         Action(n, code, 0);
         return 0;
     }
-    CameraEntry& entry = Acquire(n);  // busy is now 1; the worker clears it
-    // The previous worker has cleared busy already; wait for it to finish its callback.
-    entry.JoinWorker();
+    std::shared_ptr<CameraEntry> entry = Acquire(n);  // busy is now 1; the worker clears it
+    // Workers of earlier commands that have ended are released now.
+    JoinWorkers(false);
     CameraProtocol* transport = transport_.get();
-    auto body = [transport, n, code, &entry] {
+    auto body = [transport, n, code, entry] {
         try {
-            transport->DoAction(n, entry, code, 0);
+            transport->DoAction(n, *entry, code, 0);
         } catch (...) {
             // The worker reports no failure; the client learns only that it ended.
         }
-        entry.busy.store(0);
-        if (DoneCallback done = transport->doneCallback()) done(n, nullptr, transport->doneUser());
+        entry->Release();
+        if (const DoneHook done = transport->done(); done.function) done.function(n, nullptr, done.user);
     };
-    if (!StartWorker(entry, body)) {
-        BusyScope scope{entry};
-        transport_->DoAction(n, entry, code, 0);
+    if (!StartWorker(*entry, body)) {
+        BusyScope scope{*entry};
+        transport_->DoAction(n, *entry, code, 0);
         return 0;
     }
     return nextWorkerId_++;

@@ -8,12 +8,17 @@
 #include "camera/protocol/CameraProtocol.h"
 #include "camera/protocol/Records.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace vt::camera {
 
@@ -73,14 +78,15 @@ class CameraManager {
 public:
     // Takes the transport; building a manager without one is a caller's fault.
     explicit CameraManager(std::unique_ptr<CameraProtocol> transport);
-    // Clears the list (waiting for running workers), then destroys the transport.
+    // Waits for running workers, clears the list, then destroys the transport.
     virtual ~CameraManager();
 
     virtual int EnumerateCameras() = 0;
     virtual int InitTransport() = 0;
     virtual int OpenCamera(int n) = 0;
     virtual int CloseCamera(int n) = 0;
-    // Starts body on a new thread kept in the entry; false when no thread could be started.
+    // Starts body on a new thread of the manager's (for the command on entry); false when no
+    // thread could be started. The manager waits for its threads before it goes.
     virtual bool StartWorker(CameraEntry& entry, std::function<void()> body);
 
     CameraList& cameras() { return cameras_; }
@@ -158,22 +164,33 @@ public:
     // Synchronous (async false, result 0) or on a worker thread (result nonzero when the
     // worker was started; 0 when it ran synchronously because no thread could be started).
     // The worker clears busy and then calls the protocol's done callback on its own thread;
-    // the callback must only post the news and return (the list waits for workers before
-    // it destroys an entry).
+    // the callback must only pass the news on and return. The worker holds its entry, so a
+    // rebuild of the list meanwhile does not take it away.
     std::int64_t Preview(int n, bool async = false) { return RunAction(n, action::Preview, async); }
     std::int64_t Capture(int n, bool async = false) { return RunAction(n, action::Capture, async); }
 
     // Records.
+    // Records. The forms with a record argument receive into the caller's record: bytes
+    // the camera did not send keep their value, and a failed receive changes nothing. The
+    // forms that return a record start from zero.
     QevCustomValue GetCustomValue(int n) { return ReceiveRecord<QevCustomValue>(n, cmd::CustomValue); }
+    void GetCustomValue(int n, QevCustomValue& r) { ReceiveRecordInto(n, cmd::CustomValue, r); }
     void SetCustomValue(int n, const QevCustomValue& r) { SendRecord(n, cmd::CustomValue, r); }
     QevCaptureProp GetCaptureProp(int n) { return ReceiveRecord<QevCaptureProp>(n, cmd::CaptureProp); }
+    void GetCaptureProp(int n, QevCaptureProp& r) { ReceiveRecordInto(n, cmd::CaptureProp, r); }
     void SetCaptureProp(int n, const QevCaptureProp& r) { SendRecord(n, cmd::CaptureProp, r); }
     QevCameraProp GetCameraProp(int n) { return ReceiveRecord<QevCameraProp>(n, cmd::CameraProp); }
+    void GetCameraProp(int n, QevCameraProp& r) { ReceiveRecordInto(n, cmd::CameraProp, r); }
     QevPictureProp GetPictureProp(int n) { return ReceiveRecord<QevPictureProp>(n, cmd::PictureProp); }
+    void GetPictureProp(int n, QevPictureProp& r) { ReceiveRecordInto(n, cmd::PictureProp, r); }
     QevPicTagProp GetPicTagProp(int n) { return ReceiveRecord<QevPicTagProp>(n, cmd::PicTagProp); }
+    void GetPicTagProp(int n, QevPicTagProp& r) { ReceiveRecordInto(n, cmd::PicTagProp, r); }
     QevMemoryProp GetMemoryProp(int n) { return ReceiveRecord<QevMemoryProp>(n, cmd::MemoryProp); }
+    void GetMemoryProp(int n, QevMemoryProp& r) { ReceiveRecordInto(n, cmd::MemoryProp, r); }
     QevFolderProp GetFolderProp(int n) { return ReceiveRecord<QevFolderProp>(n, cmd::FolderProp); }
+    void GetFolderProp(int n, QevFolderProp& r) { ReceiveRecordInto(n, cmd::FolderProp, r); }
     QevExposureProp GetExposureProp(int n) { return ReceiveRecord<QevExposureProp>(n, cmd::ExposureProp); }
+    void GetExposureProp(int n, QevExposureProp& r) { ReceiveRecordInto(n, cmd::ExposureProp, r); }
     void SetExposureProp(int n, const QevExposureProp& r) { SendRecord(n, cmd::ExposureProp, r); }
 
 protected:
@@ -181,8 +198,8 @@ protected:
     // is not connected, 30 when it is busy; busy is cleared again on every way out.
     template <class Body>
     auto Guarded(int n, Body&& body);
-    // Steps 1-3 of the guard: the entry, now marked busy.
-    CameraEntry& Acquire(int n);
+    // Steps 1-3 of the guard: the entry, now marked busy, held for the command.
+    std::shared_ptr<CameraEntry> Acquire(int n);
 
     std::int32_t GetValue(int n, std::uint8_t code);
     void SetValue(int n, std::uint8_t code, std::int32_t value);
@@ -195,11 +212,19 @@ protected:
     std::int64_t RunAction(int n, std::uint8_t code, bool async);
 
     template <class Record>
+    void ReceiveRecordInto(int n, std::uint8_t code, Record& into)
+    {
+        Record r = into;
+        ReceiveBytes(n, code, std::span(reinterpret_cast<std::uint8_t*>(&r), sizeof r), false);
+        into = r;
+    }
+    template <class Record>
     Record ReceiveRecord(int n, std::uint8_t code)
     {
-        std::uint8_t bytes[sizeof(Record)] = {};
-        ReceiveBytes(n, code, bytes, false);
-        return RecordFromBytes<Record>(bytes);
+        Record r;
+        std::memset(&r, 0, sizeof r);
+        ReceiveRecordInto(n, code, r);
+        return r;
     }
     template <class Record>
     void SendRecord(int n, std::uint8_t code, const Record& r)
@@ -208,9 +233,18 @@ protected:
     }
 
 private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    // Joins the workers that have ended (all of them when `all`).
+    void JoinWorkers(bool all);
+
     CameraList cameras_;
     std::unique_ptr<CameraProtocol> transport_;
     std::atomic<std::int64_t> nextWorkerId_{1};
+    std::mutex workersMutex_;
+    std::vector<Worker> workers_;
 };
 
 }  // namespace vt::camera

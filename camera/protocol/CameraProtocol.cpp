@@ -9,13 +9,23 @@ namespace vt::camera {
 
 void CameraProtocol::SetCallback(int which, void* function, void* user)
 {
-    if (which == 0) {
-        doneCallback_ = reinterpret_cast<DoneCallback>(function);
-        doneUser_ = user;
-    } else if (which == 1) {
-        progressCallback_ = reinterpret_cast<ProgressCallback>(function);
-        progressUser_ = user;
-    }
+    std::lock_guard lock(callbacksMutex_);
+    if (which == 0)
+        done_ = {reinterpret_cast<DoneCallback>(function), user};
+    else if (which == 1)
+        progress_ = {reinterpret_cast<ProgressCallback>(function), user};
+}
+
+DoneHook CameraProtocol::done() const
+{
+    std::lock_guard lock(callbacksMutex_);
+    return done_;
+}
+
+ProgressHook CameraProtocol::progress() const
+{
+    std::lock_guard lock(callbacksMutex_);
+    return progress_;
 }
 
 void CameraProtocol::SendControlByte(CameraEntry& entry, std::uint8_t code)
@@ -49,7 +59,7 @@ Bytes CameraProtocol::ReadOneResponse(CameraEntry& entry)
     if (length <= kResponseCode || length > kTransferArea) RaiseLibraryError(lib::BadHeaderOrChecksum);
     std::optional<Bytes> response = ReadResponse(entry, length);
     if (!response) RaiseLibraryError(lib::BadResponse);
-    if (response->size() != length || !HeaderOk(*response)) RaiseLibraryError(lib::BadHeaderOrChecksum);
+    if (response->size() != length) RaiseLibraryError(lib::BadHeaderOrChecksum);
     return std::move(*response);
 }
 
@@ -90,6 +100,7 @@ std::uint32_t CameraProtocol::GetValue(int, CameraEntry& entry, std::uint8_t cod
 {
     Send(entry, BuildCommandPacket(kind::GetValue, code, {}));
     Bytes response = ReadOneResponse(entry);
+    if (!HeaderOk(response)) RaiseLibraryError(lib::BadHeaderOrChecksum);
     std::uint8_t answer = response[kResponseCode];
     if (answer == ctl::NAK) RaiseLibraryError(lib::Nak);
     if (answer == ctl::DC1) RaiseLibraryError(lib::Dc1);
@@ -134,13 +145,30 @@ void CameraProtocol::SendData(int, CameraEntry& entry, std::uint8_t code, std::s
     }
 }
 
+namespace {
+// Keeps the entry's transfer counters at 0 outside a transfer, whichever way it ends.
+struct TransferCounters {
+    CameraEntry& entry;
+    explicit TransferCounters(CameraEntry& e) : entry(e) { Reset(); }
+    ~TransferCounters() { Reset(); }
+    void Reset()
+    {
+        entry.transferredTotal = 0;
+        entry.lastBlockSize = 0;
+    }
+};
+}  // namespace
+
 std::size_t CameraProtocol::ReceiveData(int camera, CameraEntry& entry, std::uint8_t code,
                                         std::span<std::uint8_t> destination, bool reportProgress)
 {
+    TransferCounters counters(entry);
     Send(entry, BuildCommandPacket(kind::ReceiveData, code, {}));
     std::size_t stored = 0;
+    int spare = 0;
     for (;;) {
         Bytes response = ReadOneResponse(entry);
+        if (!HeaderOk(response)) RaiseLibraryError(lib::BadHeaderOrChecksum);
         std::uint8_t answer = response[kResponseCode];
         switch (answer) {
         case ctl::STX:
@@ -157,19 +185,21 @@ std::size_t CameraProtocol::ReceiveData(int camera, CameraEntry& entry, std::uin
         const std::size_t take = std::min(length, room);
         if (take > 0) std::memcpy(destination.data() + stored, response.data() + kResponseData, take);
         stored += take;
+        if (take == 0) ++spare;
         response = {};
         ReadStatus(entry);
+        // A camera that goes on sending past the destination (or sends nothing) is not
+        // followed further: its block is read but not acknowledged, so it asks for no more.
+        if (!last && spare > kSpareBlocks) RaiseLibraryError(lib::BadHeaderOrChecksum);
         Send(entry, BuildControlPacket(ctl::ACK));
-        if (reportProgress && progressCallback_) {
-            entry.transferredTotal += static_cast<std::int32_t>(length);
-            entry.lastBlockSize = static_cast<std::int32_t>(length);
-            progressCallback_(camera, &entry, progressUser_);
+        if (reportProgress) {
+            if (const ProgressHook hook = progress(); hook.function) {
+                entry.transferredTotal += static_cast<std::int32_t>(length);
+                entry.lastBlockSize = static_cast<std::int32_t>(length);
+                hook.function(camera, &entry, hook.user);
+            }
         }
-        if (last || entry.cancel.load() != 0) {
-            entry.transferredTotal = 0;
-            entry.lastBlockSize = 0;
-            return stored;
-        }
+        if (last || entry.cancel.load() != 0) return stored;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "camera/protocol/Packets.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -16,6 +17,20 @@ namespace vt::camera {
 using DoneCallback = void (*)(int camera, void* reserved, void* user);
 // Called with (camera number, entry, user) after each data block received with progress.
 using ProgressCallback = void (*)(int camera, CameraEntry* entry, void* user);
+
+// A registered callback with its user value, taken as one.
+template <class Function>
+struct Hook {
+    Function function = nullptr;
+    void* user = nullptr;
+};
+using DoneHook = Hook<DoneCallback>;
+using ProgressHook = Hook<ProgressCallback>;
+
+// A receive takes at most this many blocks that bring nothing into its destination (blocks
+// past its end, or empty ones) before its last block; a camera that sends more is answered
+// with error 16.
+inline constexpr int kSpareBlocks = 8;
 
 class CameraProtocol {
 public:
@@ -34,10 +49,10 @@ public:
     void SendCommand(CameraEntry& entry, std::uint8_t kind, std::uint8_t code, std::span<const std::uint8_t> parameters);
     void SendDataBlock(CameraEntry& entry, std::span<const std::uint8_t> packet);
 
-    // which: 0 = done, 1 = progress.
+    // which: 0 = done, 1 = progress. Safe while a worker or a transfer uses the callbacks.
     void SetCallback(int which, void* function, void* user);
-    DoneCallback doneCallback() const { return doneCallback_; }
-    void* doneUser() const { return doneUser_; }
+    DoneHook done() const;
+    ProgressHook progress() const;
 
     // The exchanges. Each fails by throwing CameraError.
     void SetValue(int camera, CameraEntry& entry, std::uint8_t code, std::uint32_t value);
@@ -45,23 +60,23 @@ public:
     void DoAction(int camera, CameraEntry& entry, std::uint8_t code, std::uint8_t parameter);
     void SendData(int camera, CameraEntry& entry, std::uint8_t code, std::span<const std::uint8_t> data);
     // Stores the received bytes one after another in destination, never past its end;
-    // blocks beyond it are acknowledged and dropped so the camera stays in step. Returns
-    // the number of bytes stored.
+    // blocks beyond it are acknowledged and dropped so the camera stays in step, up to
+    // kSpareBlocks of them. Returns the number of bytes stored. The entry's transfer
+    // counters are 0 before and after, whichever way the receive ends.
     std::size_t ReceiveData(int camera, CameraEntry& entry, std::uint8_t code, std::span<std::uint8_t> destination,
                             bool reportProgress);
 
 private:
-    // BeginTransfer, QueryResponseLength, ReadResponse: one response, checked for a
-    // sane length and header.
+    // BeginTransfer, QueryResponseLength, ReadResponse: one response, checked for a sane
+    // length (its header words are for the exchange to judge).
     Bytes ReadOneResponse(CameraEntry& entry);
     // A full "read a response" for the response code alone.
     std::uint8_t ReadResponseCode(CameraEntry& entry);
     void Send(CameraEntry& entry, std::span<const std::uint8_t> packet);
 
-    DoneCallback doneCallback_ = nullptr;
-    void* doneUser_ = nullptr;
-    ProgressCallback progressCallback_ = nullptr;
-    void* progressUser_ = nullptr;
+    mutable std::mutex callbacksMutex_;
+    DoneHook done_;
+    ProgressHook progress_;
 };
 
 }  // namespace vt::camera

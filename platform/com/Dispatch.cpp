@@ -248,6 +248,10 @@ HRESULT DispatchTable::Invoke(DISPID id, std::uint16_t flags, DISPPARAMS* params
                 slot.writeBack = arg->pvarVal;
                 continue;
             }
+            // Storage of another type cannot take the parameter's value back.
+            if (argErr)
+                *argErr = argIndex;
+            return DISP_E_TYPEMISMATCH;
         }
         HRESULT hr = Coerce(slot, *arg);
         if (Failed(hr)) {

@@ -28,6 +28,12 @@ void* LoadModule(const fs::path& path, HRESULT* hr)
 {
     std::error_code ec;
     const std::string key = fs::weakly_canonical(path, ec).string();
+    // A path that cannot be resolved (a symlink loop, a name too long) loads nothing: an
+    // empty name would give dlopen the host program itself.
+    if (ec || key.empty() || !fs::path(key).is_absolute()) {
+        *hr = CO_E_DLLNOTFOUND;
+        return nullptr;
+    }
     std::lock_guard lock(gModulesMutex);
     if (auto it = gModules.find(key); it != gModules.end())
         return it->second;

@@ -121,6 +121,16 @@ class RefCount {
 public:
     ULONG Increment() { return ++count_; }
     ULONG Decrement() { return --count_; }
+    // Takes a reference unless the count has already reached 0 (the object is going).
+    bool TryIncrement()
+    {
+        ULONG n = count_.load();
+        while (n != 0) {
+            if (count_.compare_exchange_weak(n, n + 1))
+                return true;
+        }
+        return false;
+    }
     ULONG Value() const { return count_; }
 
 private:

@@ -44,13 +44,16 @@ double ToOleDate(const DateTimeParts& p)
 
 DateTimeParts FromOleDate(double date)
 {
+    // The day is the whole part taken toward zero; the fraction, whatever the sign, is the
+    // time since that day's midnight.
     double whole = std::trunc(date);
     double fraction = std::fabs(date - whole);
     long long seconds = std::llround(fraction * 86400.0);
     long long days = static_cast<long long>(whole);
     if (seconds >= 86400) {
+        // Rounded up to the next midnight: the following calendar day, before the epoch too.
         seconds -= 86400;
-        days += date >= 0 ? 1 : -1;
+        days += 1;
     }
     DateTimeParts p;
     CivilFromDays(days + kOleEpoch, p.year, p.month, p.day);

@@ -269,6 +269,19 @@ void LeadControl::DeleteRegionHandle(long handle)
     imaging::DeleteRegionHandle(handle);
 }
 
+imaging::Picture LeadControl::RegionPicture() const
+{
+    if (!picture_.HasRegion()) return {};
+    Region region = *picture_.GetRegion();
+    region.ClipTo(picture_.Width(), picture_.Height());
+    const QRect box = region.Bounds();
+    if (box.isEmpty()) return {};
+    imaging::Picture out(picture_.Image().copy(box));
+    out.SetResolution(picture_.ResolutionX(), picture_.ResolutionY());
+    out.SetRegion(region.Translated(-box.left(), -box.top(), box.width(), box.height()));
+    return out;
+}
+
 void LeadControl::CombineBitmaps(double left, double top, double width, double height, const imaging::Picture& src,
                                  double srcLeft, double srcTop, int code)
 {
@@ -289,6 +302,7 @@ void LeadControl::ChangeSaturation(int v) { imaging::ChangeSaturation(picture_, 
 void LeadControl::ColorSeparate(int)
 {
     planes_ = imaging::ColorSeparate(picture_);
+    for (imaging::Picture& plane : planes_) plane.SetRegion(picture_.GetRegion());
 }
 
 const imaging::Picture& LeadControl::ColorPlanes(int plane) const

@@ -115,6 +115,11 @@ public:
     long RegionHandle() const;
     void SetRegionFromHandle(long handle, double dx, double dy, int mode);
     static void DeleteRegionHandle(long handle);
+    // The region's picture (ImagingProp106): a copy of the pixels inside the region's
+    // bounding box, carrying the region moved with them, so that what is measured on it (a
+    // histogram, also of its colour planes) counts only the region's pixels. Empty without
+    // a region or when the region holds no pixel of the picture.
+    imaging::Picture RegionPicture() const;
 
     // --- Combining and adjustments --------------------------------------------------------
     void CombineBitmaps(double left, double top, double width, double height, const imaging::Picture& src,
@@ -129,6 +134,7 @@ public:
     void ChangeGamma(int g);
     void ChangeSharpness(int v);
     void ChangeSaturation(int v);
+    // The planes keep the picture's region.
     void ColorSeparate(int = 0);
     // The plane pictures of the last ColorSeparate (0 blue, 1 green, 2 red).
     const imaging::Picture& ColorPlanes(int plane) const;

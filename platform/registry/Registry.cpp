@@ -162,8 +162,10 @@ HiveData Parse(const std::string& text)
             continue;
         std::size_t pos = 1;
         if (line[0] == '[') {
+            // A damaged key line (unterminated, or naming no key at all) is skipped with
+            // the values under it.
             auto path = Unescape(line, pos, ']');
-            current = path ? &hive.Create(*path) : nullptr;
+            current = path && !SplitKey(*path).empty() ? &hive.Create(*path) : nullptr;
             continue;
         }
         if (!current)
@@ -315,7 +317,8 @@ fs::path HiveFile(Hive hive)
         return (folder ? *folder : ExecutableFolder()) / kHiveFileName;
     }
     fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    // A relative XDG_CONFIG_HOME is ignored: it would make the hive depend on the working folder.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
         base = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
         base = fs::path(home) / ".config";

@@ -66,7 +66,7 @@ std::uint8_t StatusOf(SRB_ExecSCSICmd& srb)
 }  // namespace
 
 AspiDevice::AspiDevice(std::shared_ptr<AspiModule> module, int hostAdapter, int target,
-                       std::chrono::milliseconds waitLimit)
+                       std::optional<std::chrono::milliseconds> waitLimit)
     : module_(std::move(module)), hostAdapter_(hostAdapter), target_(target), waitLimit_(waitLimit)
 {
 }
@@ -94,23 +94,33 @@ Result AspiDevice::Execute(const Request& request)
     srb.SRB_PostProc = pending.get();
     std::memcpy(srb.CDBByte, request.cdb.data(), std::min<std::size_t>(request.cdbLength, 16));
 
-    module_->Send(&srb);
+    const auto returned = static_cast<std::uint8_t>(module_->Send(&srb));
 
-    std::unique_lock lock(pending->mutex);
-    bool signalled = pending->done.wait_for(lock, waitLimit_, [&] { return pending->signalled; });
-    if (!signalled) {
-        // Still with the layer: ask it to drop the request and leave the block alive
-        // (keepAlive) until it signals.
-        lock.unlock();
-        SRB_Abort abort;
-        abort.SRB_HaId = srb.SRB_HaId;
-        abort.SRB_ToAbort = &srb;
-        module_->Send(&abort);
-        result.outcome = Outcome::NotCompleted;
-        return result;
-    }
-    lock.unlock();
     std::uint8_t status = StatusOf(srb);
+    if (status == kSrbPending) {
+        const std::chrono::milliseconds limit =
+            waitLimit_ ? *waitLimit_ : std::chrono::seconds(request.timeoutSeconds ? request.timeoutSeconds : 45);
+        std::unique_lock lock(pending->mutex);
+        if (!pending->done.wait_for(lock, limit, [&] { return pending->signalled; })) {
+            // Still with the layer: ask it to drop the request and leave the block alive
+            // (keepAlive) until it signals.
+            lock.unlock();
+            SRB_Abort abort;
+            abort.SRB_HaId = srb.SRB_HaId;
+            abort.SRB_ToAbort = &srb;
+            module_->Send(&abort);
+            result.outcome = Outcome::NotCompleted;
+            return result;
+        }
+        lock.unlock();
+        status = StatusOf(srb);
+    } else if (returned != kSrbPending) {
+        // Completed inside the call: no signal is to come, so nothing need outlive it.
+        std::lock_guard lock(pending->mutex);
+        pending->keepAlive.reset();
+    }
+    // Otherwise the layer finished on its own thread after the call and its signal, which
+    // releases the block, may still be on its way.
     if (status != kSrbCompleted) {
         result.outcome = Outcome::NotCompleted;
         result.hostStatus = srb.SRB_HaStat;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vt::scsi {
@@ -30,18 +31,18 @@ private:
 // The name the module is loaded under unless a caller gives another.
 inline constexpr const char* kDefaultAspiModule = "libwnaspi32.so";
 
-// How long a command may stay pending: 45,000,000 ms, as the layer's callers always waited.
-inline constexpr std::chrono::milliseconds kAspiWaitLimit{45'000'000};
-
 class AspiDevice : public Device {
 public:
+    // Without a wait limit of its own, a command waits as long as its SCSI timeout.
     AspiDevice(std::shared_ptr<AspiModule> module, int hostAdapter, int target,
-               std::chrono::milliseconds waitLimit = kAspiWaitLimit);
+               std::optional<std::chrono::milliseconds> waitLimit = std::nullopt);
 
     // Completed when the layer reports status 1; every other ending is NotCompleted.
-    // A request that is still pending when the wait ends is aborted; its block and data
-    // area stay alive until the layer completes it, so the layer never writes into freed
-    // memory, and the caller's buffer is never written after this returns.
+    // Only a request that is still pending after SendASPI32Command is waited for; a status
+    // already final is the result at once. A request still pending when the wait ends is
+    // aborted; its block and data area stay alive until the layer completes it, so the
+    // layer never writes into freed memory, and the caller's buffer is never written after
+    // this returns.
     Result Execute(const Request& request) override;
 
     int HostAdapter() const { return hostAdapter_; }
@@ -51,7 +52,7 @@ private:
     std::shared_ptr<AspiModule> module_;
     int hostAdapter_;
     int target_;
-    std::chrono::milliseconds waitLimit_;
+    std::optional<std::chrono::milliseconds> waitLimit_;
 };
 
 }  // namespace vt::scsi

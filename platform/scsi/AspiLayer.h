@@ -20,7 +20,10 @@ inline constexpr std::uint8_t kSrbDirIn = 0x08;
 inline constexpr std::uint8_t kSrbDirOut = 0x10;
 inline constexpr std::uint8_t kSrbEventNotify = 0x40;
 
-// The completion event: the layer sets SRB_Status first and then calls Signal once.
+// The completion event. A request that SendASPI32Command returns with a final status (not
+// pending) is complete when the call returns: the layer has finished with its block and its
+// event, which it may have signalled or not. A request returned pending is completed later,
+// from any thread: the layer sets SRB_Status first and then calls Signal once.
 struct AspiEvent {
     void (*Signal)(AspiEvent* self);
 };

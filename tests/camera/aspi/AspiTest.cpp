@@ -151,3 +151,38 @@ TEST_F(AspiTest, TimedOutRequestIsAbortedAndItsBuffersOutliveTheLayer)
               }),
               lib::AspiCommandFailed);
 }
+
+TEST_F(AspiTest, ARequestCompletedWithoutASignalIsNotWaitedFor)
+{
+    fake.configure(1, 1, FAKE_ASPI_SILENT);
+    // A wait would end only with this limit, and fail the request.
+    scsi::AspiDevice device(transport.aspiModule(), 0, 2, std::chrono::seconds(30));
+    std::uint8_t reply[16] = {};
+    auto result = device.Execute(scsi::MakeRequest({0xC4, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0},
+                                                   scsi::DataDirection::FromDevice, reply, sizeof reply));
+    EXPECT_EQ(result.outcome, scsi::Outcome::Completed);
+    EXPECT_EQ(result.transferred, 16u);
+
+    // Whole exchanges and discovery's INQUIRY through devices with the default wait.
+    transport.SetValue(0, entry, 35, 9);
+    EXPECT_EQ(transport.GetValue(0, entry, 35), 9u);
+    std::uint8_t text[32]{};
+    transport.ReceiveData(0, entry, 22, text, false);
+    EXPECT_STREQ(reinterpret_cast<char*>(text), "SIM-ID");
+    scsi::AspiDevice probe(transport.aspiModule(), 0, 2);
+    const auto inquiry = ScsiTransport::Inquiry(probe);
+    EXPECT_EQ(std::string(inquiry.begin() + 16, inquiry.begin() + 24), "SIMCAM-1");
+}
+
+TEST_F(AspiTest, APendingRequestWaitsNoLongerThanItsOwnTimeout)
+{
+    fake.configure(1, 1, FAKE_ASPI_HOLD);
+    scsi::AspiDevice device(transport.aspiModule(), 0, 2);
+    std::uint8_t reply[16] = {};
+    auto request = scsi::MakeRequest({0xC4, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0}, scsi::DataDirection::FromDevice, reply,
+                                     sizeof reply);
+    request.timeoutSeconds = 1;
+    const int abortsBefore = fake.aborts();
+    EXPECT_EQ(device.Execute(request).outcome, scsi::Outcome::NotCompleted);
+    EXPECT_EQ(fake.aborts(), abortsBefore + 1);
+}

@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -73,7 +74,8 @@ inline std::vector<Command> Commands(const SimCamera& cam)
     return out;
 }
 
-// Sink that records events; thread-safe so that a worker thread may call it.
+// Sink that records events; thread-safe so that a worker thread may call it. A test may
+// also act on each event.
 class EventSink final : public com::IDispatch {
 public:
     com::HRESULT QueryInterface(const com::IID& iid, void** object) override
@@ -100,10 +102,16 @@ public:
         std::vector<std::int32_t> args;
         for (std::uint32_t i = p->cArgs; i-- > 0;)
             args.push_back(p->rgvarg[i].vt == com::VT_I4 ? p->rgvarg[i].lVal : -999);
-        std::lock_guard lock(mutex);
-        events.push_back({id, args, std::this_thread::get_id()});
+        {
+            std::lock_guard lock(mutex);
+            events.push_back({id, args, std::this_thread::get_id()});
+        }
+        if (handler)
+            handler(id, args);
         return com::S_OK;
     }
+    // Runs after each event is recorded, with no lock held (it may call the control).
+    std::function<void(com::DISPID, const std::vector<std::int32_t>&)> handler;
     struct Event {
         com::DISPID id;
         std::vector<std::int32_t> args;

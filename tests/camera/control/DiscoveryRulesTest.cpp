@@ -141,5 +141,6 @@ TEST(ErrorReport, EveryFailureHasItsCodeAndText)
     // The camera count reports library errors by the system row.
     EXPECT_EQ(MapAsSystemError(24).description, "DeviceIoControl error: 0X000018");
     EXPECT_EQ(static_cast<std::uint32_t>(MapAsSystemError(24).hr), 0x80040018u);
-    EXPECT_EQ(MapAsSystemError(26).description, "Error: QEV_NOT_CONNECTED");
+    EXPECT_EQ(MapAsSystemError(26).description, "DeviceIoControl error: 0X00001A");
+    EXPECT_EQ(static_cast<std::uint32_t>(MapAsSystemError(26).hr), 0x8004001Au);
 }

@@ -3,11 +3,14 @@
 #include "camera/transport/ScsiTransport.h"
 #include "camera/transport/SystemVersion.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 using namespace vt;
 using namespace vt::camera;
@@ -146,16 +149,73 @@ TEST_F(ManagerTest, CaptureRunsSynchronouslyWhenNoThreadStarts)
     EXPECT_TRUE(done.cameras.empty());
 }
 
-TEST_F(ManagerTest, ReenumerationWaitsForARunningWorker)
+TEST_F(ManagerTest, ReenumerationLeavesARunningWorkerItsEntry)
 {
     sim->HoldAction(action::Capture);
     manager.Capture(0, true);
     sim->WaitUntilHeld();
-    auto rebuilt = std::async(std::launch::async, [&] { return manager.EnumerateCameras(); });
-    sim->ReleaseAction();
-    EXPECT_EQ(rebuilt.get(), 1);
-    EXPECT_EQ(done.cameras.size(), 1u);
+    // The rebuild does not wait for the capture; the new entry knows nothing of it.
+    EXPECT_EQ(manager.EnumerateCameras(), 1);
+    EXPECT_TRUE(manager.CameraReady(0));
     EXPECT_EQ(ErrorOf([&] { manager.PropPicCount(0); }), lib::NotConnected);  // earlier connection forgotten
+    sim->ReleaseAction();
+    done.WaitFor(1);
+    manager.OpenCamera(0);
+    EXPECT_EQ(manager.PropPicCount(0), 4);  // the capture ran to its end on the entry it held
+}
+
+// A progress handler that counts the cameras again in the middle of a picture.
+struct Recount {
+    SimCameraManager* manager = nullptr;
+    std::vector<std::int32_t> totals;
+    int counts = 0;
+    static void Progress(int, CameraEntry* entry, void* user)
+    {
+        auto* self = static_cast<Recount*>(user);
+        self->totals.push_back(entry->transferredTotal.load());
+        self->counts += self->manager->EnumerateCameras();
+    }
+};
+
+TEST_F(ManagerTest, CountingTheCamerasDuringAPictureLeavesTheTransferItsEntry)
+{
+    sim->blockSize = 4000;
+    manager.PropCurrentPicture(0, 3);
+    Recount recount;
+    recount.manager = &manager;
+    manager.protocol().SetCallback(1, reinterpret_cast<void*>(&Recount::Progress), &recount);
+    Bytes picture(15000);
+    EXPECT_EQ(manager.GetPicture(0, picture), 15000u);
+    EXPECT_EQ(picture, sim->folders[0].pictures[2].data);
+    EXPECT_EQ(recount.totals, (std::vector<std::int32_t>{4000, 8000, 12000, 15000}));
+    EXPECT_EQ(recount.counts, 4);
+    // The list is the latest count's: its camera is not connected.
+    EXPECT_EQ(ErrorOf([&] { manager.PropPicCount(0); }), lib::NotConnected);
+}
+
+TEST_F(ManagerTest, CommandsFromTwoThreadsAreRefusedOrRunNeverMixed)
+{
+    // One thread counts and connects again and again while another reads values: each
+    // call either runs, or is refused with a library error; the camera never sees two
+    // exchanges interleaved.
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop) {
+            manager.EnumerateCameras();
+            manager.OpenCamera(0);
+        }
+    });
+    int ran = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int error = ErrorOf([&] {
+            if (manager.PropPicCount(0) == 3) ++ran;
+        });
+        EXPECT_TRUE(error == 0 || error == lib::NotConnected || error == lib::CameraBusy || error == lib::NoSuchCamera)
+            << error;
+    }
+    stop = true;
+    other.join();
+    EXPECT_TRUE(sim->violations.empty()) << sim->violations.front();
 }
 
 TEST_F(ManagerTest, FractionsTextsAndProtect)
@@ -241,6 +301,25 @@ TEST_F(ManagerTest, RecordsTravelAsTheirBytes)
     EXPECT_EQ(capture.take_mode, QEV_CM_BUFFER);
     EXPECT_EQ(capture.continuous_min_time, 0);
     EXPECT_EQ(manager.PropPicCount(0), 3);
+}
+
+TEST_F(ManagerTest, ARecordReceivedIntoTheCallersRecordKeepsTheBytesNotSent)
+{
+    QevCaptureProp capture;
+    std::memset(&capture, 0xAB, sizeof capture);
+    sim->blobs[87] = Bytes{2, 0, 0, 0, 5, 0, 0, 0};
+    manager.GetCaptureProp(0, capture);
+    EXPECT_EQ(capture.take_mode, QEV_CM_BUFFER);
+    EXPECT_EQ(capture.continuous_number, 5);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&capture);
+    EXPECT_TRUE(std::all_of(bytes + 8, bytes + sizeof capture, [](std::uint8_t b) { return b == 0xAB; }));
+
+    // A failed receive leaves the record as it was.
+    const QevCaptureProp before = capture;
+    sim->InjectCode(ctl::NAK);
+    EXPECT_EQ(ErrorOf([&] { manager.GetCaptureProp(0, capture); }), lib::Nak);
+    EXPECT_EQ(std::memcmp(&before, &capture, sizeof capture), 0);
+    sim->violations.clear();
 }
 
 TEST(Records, CameraLayouts)

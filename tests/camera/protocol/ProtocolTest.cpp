@@ -3,6 +3,7 @@
 #include "camera/transport/ScsiTransport.h"
 #include "camera/transport/SystemVersion.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -356,7 +357,126 @@ TEST_F(ProtocolTest, EndlessBlocksStopWhenTheClientCancels)
                               if (++blocks == 50) e->cancel = 1;
                           }),
                           nullptr);
-    Bytes buffer(1000);
-    EXPECT_EQ(transport.ReceiveData(0, entry, 14, buffer, true), 1000u);
+    Bytes buffer(64 * 1024);
+    EXPECT_EQ(transport.ReceiveData(0, entry, 14, buffer, true), 50u * 512);
     EXPECT_EQ(blocks, 50);
+}
+
+TEST_F(ProtocolTest, ACameraThatNeverEndsItsDataIsNotFollowedPastTheDestination)
+{
+    struct Case {
+        const char* what;
+        std::size_t blockSize;    // of every block the camera sends (0 = empty blocks)
+        std::size_t destination;  // bytes the receive can store
+        bool progress;
+        std::size_t blocksRead;   // data responses read before the exchange gives up
+    };
+    const Case cases[] = {
+        // 32 bytes fit into the first block; then eight blocks are let pass, the ninth ends it.
+        {"text", 512, 32, false, 1 + kSpareBlocks + 1},
+        {"record", 512, 88, false, 1 + kSpareBlocks + 1},
+        {"picture with progress", 512, 2000, true, 4 + kSpareBlocks + 1},
+        {"empty blocks", 0, 64 * 1024, true, kSpareBlocks + 1},
+    };
+    for (const Case& c : cases) {
+        sim = std::make_shared<SimCamera>();
+        entry.device = sim;
+        sim->endlessBlocks = true;
+        sim->blockSize = c.blockSize;
+        static int events = 0;
+        events = 0;
+        transport.SetCallback(1, reinterpret_cast<void*>(+[](int, CameraEntry*, void*) { ++events; }), nullptr);
+        Bytes buffer(c.destination, 0);
+        EXPECT_EQ(ErrorOf([&] { transport.ReceiveData(0, entry, 14, buffer, c.progress); }), lib::BadHeaderOrChecksum)
+            << c.what;
+        std::size_t reads = 0, acks = 0;
+        for (const auto& t : sim->Trace()) {
+            if (t.cdb[0] == 0xC2) ++reads;
+        }
+        for (const auto& p : sim->SentPackets()) {
+            if (p.size() == 65) ++acks;
+        }
+        EXPECT_EQ(reads, c.blocksRead) << c.what;
+        EXPECT_EQ(acks, c.blocksRead - 1) << c.what;  // the block that ended it is not acknowledged
+        EXPECT_EQ(events, c.progress ? static_cast<int>(c.blocksRead - 1) : 0) << c.what;
+        EXPECT_EQ(entry.transferredTotal, 0) << c.what;
+        // The camera answers the next command.
+        sim->endlessBlocks = false;
+        EXPECT_EQ(transport.GetValue(0, entry, 10), 3u) << c.what;
+        EXPECT_TRUE(sim->violations.empty()) << c.what;
+    }
+}
+
+TEST_F(ProtocolTest, CancelEndsAReceiveWithoutProgressToo)
+{
+    sim->endlessBlocks = true;
+    entry.cancel = 1;
+    std::uint8_t text[32]{};
+    EXPECT_EQ(transport.ReceiveData(0, entry, 22, text, false), 32u);
+    const auto trace = sim->Trace();
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const auto& t) { return t.cdb[0] == 0xC2; }), 1);
+}
+
+TEST_F(ProtocolTest, TransferCountersStartFromZeroAfterAFailedTransfer)
+{
+    sim->blockSize = 1000;
+    transport.SetValue(0, entry, 4, 2);  // the picture of 10,000 bytes
+    static std::vector<std::int32_t> totals;
+    totals.clear();
+    transport.SetCallback(1, reinterpret_cast<void*>(+[](int, CameraEntry* e, void*) {
+                              totals.push_back(e->transferredTotal.load());
+                          }),
+                          nullptr);
+    Bytes buffer(20000);
+    sim->InjectCode(ctl::NAK, 2);  // the third block is refused
+    EXPECT_EQ(ErrorOf([&] { transport.ReceiveData(0, entry, 14, buffer, true); }), lib::Nak);
+    EXPECT_EQ(totals, (std::vector<std::int32_t>{1000, 2000}));
+    EXPECT_EQ(entry.transferredTotal, 0);
+    EXPECT_EQ(entry.lastBlockSize, 0);
+    totals.clear();
+    EXPECT_EQ(transport.ReceiveData(0, entry, 14, buffer, true), 10000u);
+    ASSERT_EQ(totals.size(), 10u);
+    EXPECT_EQ(totals.front(), 1000);
+    EXPECT_EQ(totals.back(), 10000);
+    // A failure of the device itself ends the transfer the same way.
+    totals.clear();
+    sim->Inject({SimFault::Kind::Truncate, 10, 1});
+    EXPECT_EQ(ErrorOf([&] { transport.ReceiveData(0, entry, 14, buffer, true); }), lib::BadHeaderOrChecksum);
+    EXPECT_EQ(entry.transferredTotal, 0);
+    EXPECT_EQ(entry.lastBlockSize, 0);
+}
+
+TEST_F(ProtocolTest, TheResponseCodeDecidesWhereNoHeaderCheckIsAsked)
+{
+    enum Exchange { Set, Action, Send, Get, Receive };
+    struct Case { const char* what; Exchange exchange; int skip; int error; };
+    const Case cases[] = {
+        {"ACK to a set", Set, 0, 0},
+        {"ACK to an action", Action, 0, 0},
+        {"ENQ after an action", Action, 1, 0},
+        {"ACK to the first block of a send", Send, 0, 0},
+        {"ACK to the last block of a send", Send, 1, 0},
+        {"value response", Get, 0, lib::BadHeaderOrChecksum},
+        {"data response", Receive, 0, lib::BadHeaderOrChecksum},
+    };
+    for (const Case& c : cases) {
+        sim = std::make_shared<SimCamera>();
+        entry.device = sim;
+        sim->Inject({SimFault::Kind::BadHeader, 0, c.skip});
+        Bytes buffer(64);
+        const int error = ErrorOf([&] {
+            switch (c.exchange) {
+            case Set: transport.SetValue(0, entry, 35, 4); break;
+            case Action: transport.DoAction(0, entry, 8, 1); break;
+            case Send: transport.SendData(0, entry, 124, Bytes(40000, 7)); break;
+            case Get: transport.GetValue(0, entry, 10); break;
+            case Receive: transport.ReceiveData(0, entry, 22, buffer, false); break;
+            }
+        });
+        EXPECT_EQ(error, c.error) << c.what;
+        if (c.exchange == Set) {
+            EXPECT_EQ(PacketsOfKind(kind::SetValue).size(), 1u) << c.what;  // no retry either
+        }
+        sim->violations.clear();
+    }
 }

@@ -61,6 +61,22 @@ TEST(OleDate, KnownDatesBothWays)
     EXPECT_EQ(FromOleDate(1.9999999), (DateTimeParts{1900, 1, 1, 0, 0, 0}));
 }
 
+TEST(OleDate, NegativeDatesTakeTheDayTowardZeroAndTheTimeForward)
+{
+    struct Case { double date; DateTimeParts parts; };
+    const Case cases[] = {
+        // Just before midnight of 1899-12-29: rounds into the following day.
+        {-1.99999999, {1899, 12, 30, 0, 0, 0}},
+        {-1.5, {1899, 12, 29, 12, 0, 0}},
+        {-0.5, {1899, 12, 30, 12, 0, 0}},
+        {-2.25, {1899, 12, 28, 6, 0, 0}},
+        {-1.000001, {1899, 12, 29, 0, 0, 0}},
+        {-3.9999999, {1899, 12, 28, 0, 0, 0}},
+        {-36522.75, {1800, 1, 1, 18, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FromOleDate(c.date), c.parts) << c.date;
+}
+
 TEST(Cp1251, RussianTextRoundTripsAndUnknownCharactersBecomeQuestionMarks)
 {
     const std::string ru = "ТЕКУЩИЕ-ЧБ ёЁ";

@@ -351,6 +351,7 @@ TEST(Dialogs, SaveWritesTheChosenTypeAndCancelSavesNothing)
     LeadDialog d;
     d.SetSavePicture(&pic);
     d.DialogTitle = "Сохранить как ...";
+    d.SetDialogText(imaging::kSaveButtonText, "Сохранить");
     EXPECT_TRUE(d.ShowSaveDialog(nullptr));
     EXPECT_EQ(d.DialogFileName, jpg + ".jpg");
     EXPECT_EQ(d.FileTitle(), "saved.jpg");
@@ -362,6 +363,7 @@ TEST(Dialogs, SaveWritesTheChosenTypeAndCancelSavesNothing)
     EXPECT_EQ(req.filters[0].description, "BMP 24 bit");
     EXPECT_EQ(req.filters[4].description, "TIFF");
     EXPECT_EQ(req.filterIndex, 0);
+    EXPECT_EQ(req.acceptLabel, "Сохранить");
 
     EXPECT_FALSE(d.ShowSaveDialog(nullptr));
     EXPECT_TRUE(d.DialogFileName.isEmpty());

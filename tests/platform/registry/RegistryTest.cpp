@@ -113,3 +113,35 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheRestIsRead)
     // Values under a damaged key line belong to no key.
     EXPECT_FALSE(GetValue(Hive::LocalMachine, "Good", "d"));
 }
+
+TEST_F(RegistryTest, KeyLinesNamingNoKeyAreSkipped)
+{
+    {
+        std::ofstream f(HiveFile(Hive::LocalMachine));
+        f << "[]\n\"lost\"=\"1\"\n[\\\\]\n@=\"lost too\"\n[Good]\n\"a\"=\"2\"\n";
+    }
+    EXPECT_EQ(GetString(Hive::LocalMachine, "Good", "a"), "2");
+    EXPECT_FALSE(GetValue(Hive::LocalMachine, "", "lost"));
+    // A change rewrites the hive from what could be read.
+    ASSERT_EQ(SetString(Hive::LocalMachine, "Good", "b", "3"), Status::Ok);
+    EXPECT_EQ(GetString(Hive::LocalMachine, "Good", "a"), "2");
+    EXPECT_EQ(GetString(Hive::LocalMachine, "Good", "b"), "3");
+}
+
+TEST_F(RegistryTest, ARelativeConfigHomeIsIgnored)
+{
+    const std::string absolute = std::getenv("XDG_CONFIG_HOME");
+    const fs::path work = vt::test::MakeTempDir("work");
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    // A hive that a relative setting would find in the working folder.
+    fs::create_directories(work / "cfg" / "Vantorel");
+    std::ofstream(work / "cfg" / "Vantorel" / "registry.reg") << "[Software\\Korvell\\Qev\\SupportedCamera]\n\"Type_S\"=\"PLANTED\"\n";
+    ::setenv("XDG_CONFIG_HOME", "cfg", 1);
+    const fs::path hive = HiveFile(Hive::CurrentUser);
+    const auto planted = GetString(Hive::CurrentUser, "Software\\Korvell\\Qev\\SupportedCamera", "Type_S");
+    ::setenv("XDG_CONFIG_HOME", absolute.c_str(), 1);
+    fs::current_path(before);
+    EXPECT_EQ(hive, fs::path(std::getenv("HOME")) / ".config" / "Vantorel" / "registry.reg");
+    EXPECT_FALSE(planted);
+}

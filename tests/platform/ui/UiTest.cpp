@@ -1,3 +1,4 @@
+#include "ui/ComPoster.h"
 #include "ui/Events.h"
 #include "ui/Help.h"
 #include "ui/MdiFrame.h"
@@ -5,6 +6,7 @@
 #include "ui/Units.h"
 #include "ui/Windows.h"
 
+#include "com/Connection.h"
 #include "core/NumberedError.h"
 
 #include "TestEnvironment.h"
@@ -19,6 +21,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(Units, TwipsAndPixelsWithInjectedScreen)
 {
@@ -268,4 +271,25 @@ TEST(Help, F1OpensTheHelpFileInTheHelpWindow)
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("Загрузка фотографии")));
     help->close();
+}
+
+TEST(ComPoster, TasksFromOtherThreadsRunOnTheUserInterfaceThreadFromItsEventLoop)
+{
+    ui::InstallComPoster();
+    const com::Poster post = com::CurrentThreadPoster();
+    ASSERT_TRUE(post);
+    std::thread::id ranOn;
+    int runs = 0;
+    std::thread worker([&] {
+        post([&] {
+            ranOn = std::this_thread::get_id();
+            ++runs;
+        });
+    });
+    worker.join();
+    EXPECT_EQ(runs, 0);  // queued, not run on the worker
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    com::SetThreadPoster({});
 }

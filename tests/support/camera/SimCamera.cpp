@@ -307,6 +307,11 @@ void SimCamera::OnPacket(const Bytes& p)
             responses_.push_back(BuildCodeResponse(ctl::NAK));
             return;
         }
+        // A new command ends a receive the library gave up: its unread blocks are dropped.
+        if (receiving_) {
+            receiving_ = false;
+            responses_.clear();
+        }
         const std::uint8_t k = body[4], code = body[5];
         Bytes parameters(body + 6, body + 4 + payload);
         const std::uint16_t sum = static_cast<std::uint16_t>(k + code + Sum16(parameters));

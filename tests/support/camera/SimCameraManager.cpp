@@ -11,36 +11,42 @@ SimCameraManager::SimCameraManager(std::unique_ptr<CameraProtocol> transport) : 
 
 int SimCameraManager::EnumerateCameras()
 {
-    cameras().Clear();
+    std::vector<std::shared_ptr<CameraEntry>> found;
     for (auto& device : devices) {
         auto inquiry = ScsiTransport::Inquiry(*device);
         std::string product(reinterpret_cast<const char*>(inquiry.data()) + 16, 16);
         std::size_t first = product.find_first_not_of(' ');
         std::size_t cut = first == std::string::npos ? std::string::npos : product.find(' ', first);
-        CameraEntry& e = cameras().Append();
-        e.modelName = product.substr(0, cut);
-        e.devicePath = "sim";
+        auto e = std::make_shared<CameraEntry>();
+        e->modelName = product.substr(0, cut);
+        e->devicePath = "sim";
+        found.push_back(std::move(e));
     }
-    return cameras().Count();
+    const int count = static_cast<int>(found.size());
+    cameras().Replace(std::move(found));
+    return count;
 }
 
 int SimCameraManager::OpenCamera(int n)
 {
-    CameraEntry* e = cameras().Find(n);
+    auto e = cameras().Find(n);
     if (!e) RaiseLibraryError(lib::NoSuchCamera);
+    if (!e->TryAcquire()) return lib::CameraBusy;
     e->device = devices.at(static_cast<std::size_t>(n));
     e->deviceHandle = n + 3;
+    e->Release();
     return 0;
 }
 
 int SimCameraManager::CloseCamera(int n)
 {
-    CameraEntry* e = cameras().Find(n);
+    auto e = cameras().Find(n);
     if (!e) RaiseLibraryError(lib::NoSuchCamera);
     if (e->deviceHandle == -1) return 0;
-    if (e->busy.load() != 0) return lib::CameraBusy;
-    e->device.reset();
+    if (!e->TryAcquire()) return lib::CameraBusy;
     e->deviceHandle = -1;
+    e->device.reset();
+    e->Release();
     return 0;
 }
 

@@ -173,6 +173,37 @@ TEST_F(DispatchTest, ByRefArgumentsAreWrittenIntoTheCallersStorage)
     EXPECT_EQ(Utf8FromBstr(v4.bstrVal), "out-1");
 }
 
+TEST_F(DispatchTest, ByRefStorageOfAnotherTypeIsATypeMismatch)
+{
+    std::int32_t i4 = 5, wrongI4 = 7;
+    std::int16_t i2 = 6;
+    DATE date = 0;
+    BSTR text = nullptr;
+    auto args = [&] {
+        return std::vector<Variant>{Variant::I4(10), Variant::RefI4(&i4), Variant::RefI2(&i2), Variant::RefDate(&date),
+                                    Variant::RefBstr(&text)};
+    };
+    struct Case { std::size_t position; Variant wrong; };
+    const Case cases[] = {
+        {1, Variant::RefI2(&i2)},
+        {2, Variant::RefI4(&wrongI4)},
+        {3, Variant::RefI4(&wrongI4)},
+        {4, Variant::RefI4(&wrongI4)},
+    };
+    for (const auto& c : cases) {
+        auto a = args();
+        a[c.position] = c.wrong;
+        auto r = Invoke(&obj, 3, DISPATCH_METHOD, a);
+        EXPECT_EQ(r.hr, DISP_E_TYPEMISMATCH) << c.position;
+        // Named by its place in the reversed array; nothing was run or written.
+        EXPECT_EQ(r.argErr, 4 - c.position) << c.position;
+        EXPECT_EQ(i4, 5);
+        EXPECT_EQ(i2, 6);
+        EXPECT_EQ(wrongI4, 7);
+        EXPECT_EQ(text, nullptr);
+    }
+}
+
 TEST_F(DispatchTest, VariantParametersReachTheMemberAsPassed)
 {
     Variant inner = Variant::I4(1);

@@ -130,6 +130,27 @@ TEST_F(ServerTest, UnknownOrUnsafeRegistrationsAreRefused)
     EXPECT_EQ(RegisterServer("relative.so"), E_INVALIDARG);
 }
 
+TEST_F(ServerTest, AModulePathThatCannotBeResolvedLoadsNothing)
+{
+    const auto folder = vt::test::MakeTempDir("loop");
+    std::filesystem::create_symlink(folder / "a", folder / "b");
+    std::filesystem::create_symlink(folder / "b", folder / "a");
+    const CLSID other = Guid("{11111111-2222-3333-4444-555555555557}");
+    const std::string key = "Software\\Classes\\CLSID\\" + GuidToString(other) + "\\InprocServer32";
+    const std::string unresolvable[] = {
+        (folder / "a").string(),
+        (folder / "a" / "libecho.so").string(),
+        (folder / (std::string(300, 'x') + ".so")).string(),
+    };
+    for (const auto& path : unresolvable) {
+        vt::reg::SetString(Hive::LocalMachine, key, "", path);
+        void* object = reinterpret_cast<void*>(1);
+        EXPECT_EQ(CoGetClassObject(other, IID_IClassFactory, &object), CO_E_DLLNOTFOUND) << path;
+        EXPECT_EQ(object, nullptr);
+        EXPECT_EQ(RegisterServer(path), CO_E_DLLNOTFOUND) << path;
+    }
+}
+
 TEST_F(ServerTest, ThePerUserHiveIsAskedFirst)
 {
     const CLSID other = Guid("{11111111-2222-3333-4444-555555555556}");

@@ -24,13 +24,13 @@ SRB_ExecSCSICmd* gHeld = nullptr;
 SRB_ExecSCSICmd gLast;
 int gAborts = 0;
 
-void Finish(SRB_ExecSCSICmd* srb, std::uint8_t status)
+void Finish(SRB_ExecSCSICmd* srb, std::uint8_t status, bool signal = true)
 {
     std::atomic_ref<std::uint8_t>(srb->SRB_Status).store(status);
-    if ((srb->SRB_Flags & kSrbEventNotify) && srb->SRB_PostProc) srb->SRB_PostProc->Signal(srb->SRB_PostProc);
+    if (signal && (srb->SRB_Flags & kSrbEventNotify) && srb->SRB_PostProc) srb->SRB_PostProc->Signal(srb->SRB_PostProc);
 }
 
-void Run(SRB_ExecSCSICmd* srb, Device* device)
+void Run(SRB_ExecSCSICmd* srb, Device* device, bool signal = true)
 {
     Request r;
     r.cdbLength = srb->SRB_CDBLen;
@@ -39,7 +39,7 @@ void Run(SRB_ExecSCSICmd* srb, Device* device)
     r.data = srb->SRB_BufPointer;
     r.length = srb->SRB_BufLen;
     Result result = device->Execute(r);
-    Finish(srb, result.outcome == Outcome::Completed ? kSrbCompleted : kSrbError);
+    Finish(srb, result.outcome == Outcome::Completed ? kSrbCompleted : kSrbError, signal);
 }
 
 // Requests completed on a thread of their own. A completion thread still runs code of
@@ -114,7 +114,7 @@ __attribute__((visibility("default"))) std::uint32_t SendASPI32Command(void* req
         gCompletions.Start(srb, device);
         return kSrbPending;
     }
-    Run(srb, device);
+    Run(srb, device, mode != FAKE_ASPI_SILENT);
     return srb->SRB_Status;
 }
 

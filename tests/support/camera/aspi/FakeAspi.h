@@ -14,6 +14,7 @@ enum FakeAspiMode {
     FAKE_ASPI_HOLD = 2,      // keeps the request until FakeAspiCompleteHeld (or an abort)
     FAKE_ASPI_ERROR = 3,     // completes with an error status
     FAKE_ASPI_HOLD_DEAF = 4, // like HOLD, and an abort does not reach the request
+    FAKE_ASPI_SILENT = 5,    // completes inside SendASPI32Command and never signals the event
 };
 
 using FakeAspiAttachFn = void (*)(int hostAdapter, int target, vt::scsi::Device* device);
