@@ -185,7 +185,7 @@ void TrimAndRotate::mnuImageOutEditor_Click()
             // A file that did not load left the photo as it was.
             if (wasFramed && LeadSource->Bitmap() != before) {
                 LeadDispl_dblClick();
-                if (optShapeType.Exists(shape)) optShapeType(shape)->setChecked(true);
+                if (optShapeType.Exists(shape)) SelectShapeOption(std::int16_t(shape));
             }
         }
         emptyTemp = true;

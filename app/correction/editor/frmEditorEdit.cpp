@@ -308,7 +308,7 @@ void frmEditor::HandBack()
     // 8. Trimmed again, with the same shape.
     if (wasFramed) {
         ws->LeadDispl_dblClick();
-        if (ws && ws->optShapeType.Exists(shape)) ws->optShapeType(shape)->setChecked(true);
+        if (ws && ws->optShapeType.Exists(shape)) ws->SelectShapeOption(std::int16_t(shape));
     }
 }
 
