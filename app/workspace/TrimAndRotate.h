@@ -430,6 +430,10 @@ public:
     void SetGuideRuntime(vt::guide::GuideRuntime runtime);
     bool GuideCallActive() const { return guideCallActive_; }
     // ==== end of demonstration guide ====
+    // ==== Editor hand-offs (app/correction/TrimAndRotateEditor.cpp) ====
+    void BtnInEditor_Click();
+    void btnOutEditor_Click();
+    // ==== end of editor hand-offs ====
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -233,6 +233,8 @@ void TrimAndRotate::ConnectHandlers() {
         ShowAndEnd([&] { ShootBtn_MouseDown(button, shift, x, y); });
     });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { ShowAndEnd([&] { PrintBtn_Click(); }); });
+    connect(BtnInEditor, &QPushButton::clicked, this, [this] { BtnInEditor_Click(); });
+    connect(btnOutEditor, &QPushButton::clicked, this, [this] { btnOutEditor_Click(); });
     connect(PhSizeCmb, &QComboBox::currentIndexChanged, this, [this] { ShowAndEnd([&] { PhSizeCmb_Click(); }); });
     connect(PhQtyText, &QLineEdit::textChanged, this, [this] { ShowAndEnd([&] { PhQtyText_Change(); }); });
     // Enter moves the focus on, and leaving the box hands its number to the scroll bar.

@@ -53,8 +53,6 @@ void TrimAndRotate::mnuFileTwain_Click() {
 
 // ---- Correction and editor ----
 
-void TrimAndRotate::mnuImageInEditor_Click() {}
-void TrimAndRotate::mnuImageOutEditor_Click() {}
 void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
     gColorMode = index != 0;
     for (std::size_t i = 0; i < mnuImageColBWType.size(); ++i) mnuImageColBWType[i]->setChecked(int(i) == index);
@@ -66,8 +64,6 @@ void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
 void TrimAndRotate::mnuImageAdjustBtn_Click() {}
 void TrimAndRotate::mnuViewAdjustMonitor_Click() {}
 void TrimAndRotate::ShowOvalParameters() {}
-void TrimAndRotate::mnuOptionsOutEditor_Click() {}
-void TrimAndRotate::UnloadEditor() {}
 
 // ---- Photo sources, guide and the main window's own dialogs ----
 

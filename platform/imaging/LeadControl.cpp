@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPaintDevice>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -76,6 +77,14 @@ void LeadControl::PictureChanged()
     shown_ = QImage();
     sourceRect_.reset();
     displayRect_.reset();
+    if (picture_.IsEmpty()) {
+        reduced_.clear();
+        reducedKey_ = 0;
+    }
+    // A new picture is shown from its top-left corner.
+    scroll_ = QPoint();
+    LayOutScrollBars();
+    if (viewMode_ != 0) PostScroll();
     update();
 }
 
@@ -278,8 +287,10 @@ void LeadControl::CombineBitmaps(double left, double top, double width, double h
                                  double srcLeft, double srcTop, int code)
 {
     const QRect d = RoundedRect(left, top, width, height);
+    const qint64 keyBefore = picture_.Image().cacheKey();
     imaging::CombineBitmaps(picture_, d.left(), d.top(), d.width(), d.height(), src, Whole(ToPixels(srcLeft)),
                             Whole(ToPixels(srcTop)), code);
+    RefreshReducedCopies(d, keyBefore);
     update();
 }
 
@@ -490,12 +501,12 @@ void LeadControl::SetHeight(double twips)
 
 double LeadControl::InnerWidth() const
 {
-    return FromPixels(QWidget::width());
+    return FromPixels(InnerRect().width());
 }
 
 double LeadControl::InnerHeight() const
 {
-    return FromPixels(QWidget::height());
+    return FromPixels(InnerRect().height());
 }
 
 void LeadControl::SetPaintSizeMode(PaintSize mode)
@@ -507,8 +518,19 @@ void LeadControl::SetPaintSizeMode(PaintSize mode)
 void LeadControl::SetZoom(int percent)
 {
     if (percent < 1) RaiseKitError(kerr::InvalidParameter);
+    // The scrolling view keeps the picture point in the middle of the control where it is.
+    const QRect inner = InnerRect();
+    const QSize before = ZoomedSize();
     zoom_ = percent;
     displayRect_.reset();
+    const QSize after = ZoomedSize();
+    if (viewMode_ != 0 && before.width() > 0 && before.height() > 0) {
+        scroll_ = QPoint(Whole((scroll_.x() + inner.width() / 2.0) * after.width() / before.width() - inner.width() / 2.0),
+                         Whole((scroll_.y() + inner.height() / 2.0) * after.height() / before.height() -
+                               inner.height() / 2.0));
+    }
+    LayOutScrollBars();
+    PostScroll();
     update();
 }
 
@@ -542,7 +564,7 @@ QRect LeadControl::DisplayRect() const
     }
     case PaintSize::Normal:
     default:
-        return QRect(0, 0, Whole(pw * zoom_ / 100.0), Whole(ph * zoom_ / 100.0));
+        return QRect(-scroll_.x(), -scroll_.y(), Whole(pw * zoom_ / 100.0), Whole(ph * zoom_ / 100.0));
     }
 }
 
@@ -550,6 +572,8 @@ void LeadControl::SetSourceRect(const QRect& r)
 {
     displayRect_ = DisplayRect();
     sourceRect_ = r;
+    LayOutScrollBars();
+    PostScroll();
     update();
 }
 
@@ -557,6 +581,8 @@ void LeadControl::SetDisplayRect(const QRect& r)
 {
     sourceRect_ = SourceRect();
     displayRect_ = r;
+    LayOutScrollBars();
+    PostScroll();
     update();
 }
 
@@ -626,17 +652,10 @@ void LeadControl::RepaintRect(double left, double top, double width, double heig
     update(RoundedRect(left, top, width, height));
 }
 
-void LeadControl::paintEvent(QPaintEvent*)
+void LeadControl::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    if (!picture_.IsEmpty()) {
-        const QRect src = SourceRect();
-        const QRect dst = DisplayRect();
-        if (!src.isEmpty() && !dst.isEmpty()) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, dst.size() != src.size());
-            p.drawImage(dst, ShownImage(), src);
-        }
-    }
+    PaintExposed(p, event->rect());
     if (frameVisible_ && !frame_.isEmpty()) {
         // A two-tone dashed outline stays visible on light and dark pictures alike.
         const QRect r = frame_.adjusted(0, 0, -1, -1);
@@ -671,20 +690,20 @@ const QImage& LeadControl::ShownImage() const
 
 void LeadControl::mousePressEvent(QMouseEvent* e)
 {
-    emit MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), FromPixels(e->position().x()),
-                   FromPixels(e->position().y()));
+    emit MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
+                   MouseFromPixels(e->position().y()));
 }
 
 void LeadControl::mouseMoveEvent(QMouseEvent* e)
 {
-    emit MouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), FromPixels(e->position().x()),
-                   FromPixels(e->position().y()));
+    emit MouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
+                   MouseFromPixels(e->position().y()));
 }
 
 void LeadControl::mouseReleaseEvent(QMouseEvent* e)
 {
-    emit MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), FromPixels(e->position().x()),
-                 FromPixels(e->position().y()));
+    emit MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
+                 MouseFromPixels(e->position().y()));
     if (rect().contains(e->position().toPoint())) emit Click();
 }
 
