@@ -178,6 +178,7 @@ void TrimAndRotate::CreateMenus() {
 void TrimAndRotate::ConnectHandlers() {
     ConnectPipelineHandlers();
     ConnectPhotoHandlers();
+    ConnectSourcesHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };

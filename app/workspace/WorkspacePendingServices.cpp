@@ -180,7 +180,6 @@ void TrimAndRotate::UnloadEditor() {}
 
 // ---- Photo sources, guide and the main window's own dialogs ----
 
-void TrimAndRotate::ShowLoadingParameters() {}
 void TrimAndRotate::SaveCameraSettingsIfUsed() {
     if (!CameraUsed) return;
     QApplication::processEvents();
