@@ -14,7 +14,9 @@
 #include "ui/Prompter.h"
 #include "ui/Windows.h"
 
-#include <QSignalBlocker>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -60,50 +62,65 @@ FrmParameters::~FrmParameters() = default;
 
 void FrmParameters::CreateControls()
 {
-    setFixedSize(560, 374);
-
     frSource = Named(new QGroupBox(QStringLiteral("Источник"), this), "frSource");
-    frSource->setGeometry(8, 6, 544, 58);
     DeviceList = Named(new QComboBox(frSource), "DeviceList");
-    DeviceList->setGeometry(12, 22, 360, 26);
     DeviceList->addItems({QStringLiteral("Папка"), QStringLiteral("Файл"), QStringLiteral("Фотоаппарат Korvell на USB"),
                           QStringLiteral("Сканер (Twain устройство)")});
+    auto* sourceRow = new QHBoxLayout(frSource);
+    sourceRow->addWidget(DeviceList, 1);
+    sourceRow->addStretch(1);
 
     frPath = Named(new QGroupBox(QStringLiteral("Путь к файлу/папке"), this), "frPath");
-    frPath->setGeometry(8, 70, 544, 60);
     OpenPath = Named(new QLineEdit(frPath), "OpenPath");
-    OpenPath->setGeometry(12, 24, 480, 26);
+    OpenPath->setMinimumWidth(420);
     OpenDrctryButton = Named(new QPushButton(QStringLiteral("..."), frPath), "OpenDrctryButton");
-    OpenDrctryButton->setGeometry(498, 24, 34, 26);
     OpenDrctryButton->setToolTip(QStringLiteral("Выбор пути к файлам и папкам"));
+    OpenDrctryButton->setFixedWidth(34);
+    auto* pathRow = new QHBoxLayout(frPath);
+    pathRow->addWidget(OpenPath, 1);
+    pathRow->addWidget(OpenDrctryButton);
 
     chkOpenExplorer = Named(new QCheckBox(QStringLiteral("Автоматически открывать окно загрузки файлов при подключении "
                                                          "съемного диска"),
                                           this),
                             "chkOpenExplorer");
-    chkOpenExplorer->setGeometry(14, 136, 538, 24);
 
     frTwain = Named(new QGroupBox(QStringLiteral("Twain устройство"), this), "frTwain");
-    frTwain->setGeometry(8, 166, 544, 160);
     TwSrcNameLabel = Named(new QLabel(QStringLiteral("Модель"), frTwain), "TwSrcNameLabel");
-    TwSrcNameLabel->setGeometry(12, 26, 60, 24);
     TwainList = Named(new QComboBox(frTwain), "TwainList");
-    TwainList->setGeometry(76, 24, 296, 26);
+    TwainList->setMinimumWidth(260);
     TwSelectButton = Named(new QPushButton(QStringLiteral("Настроить"), frTwain), "TwSelectButton");
-    TwSelectButton->setGeometry(76, 60, 120, 28);
     TwSelectButton->setToolTip(QStringLiteral("Настройка параметров Twain-устройства"));
     TwPreviewSwitch = Named(new QCheckBox(QStringLiteral("Открывать Twain интерфейс при сканировании"), frTwain),
                             "TwPreviewSwitch");
-    TwPreviewSwitch->setGeometry(12, 126, 360, 24);
     LEAD1 = Named(new imaging::LeadControl(frTwain), "LEAD1");
-    LEAD1->setGeometry(392, 22, 140, 128);
+    LEAD1->setFixedSize(140, 110);
     LEAD1->SetPaintSizeMode(imaging::PaintSize::Fit);
+    auto* scannerGrid = new QGridLayout;
+    scannerGrid->addWidget(TwSrcNameLabel, 0, 0);
+    scannerGrid->addWidget(TwainList, 0, 1);
+    scannerGrid->addWidget(TwSelectButton, 1, 1, Qt::AlignLeft);
+    scannerGrid->addWidget(TwPreviewSwitch, 2, 0, 1, 2);
+    scannerGrid->setRowStretch(3, 1);
+    auto* scannerRow = new QHBoxLayout(frTwain);
+    scannerRow->addLayout(scannerGrid, 1);
+    scannerRow->addWidget(LEAD1);
 
     OKButton = Named(new QPushButton(QStringLiteral("OK"), this), "OKButton");
-    OKButton->setGeometry(352, 336, 96, 30);
     OKButton->setDefault(true);
     CancelButton = Named(new QPushButton(QStringLiteral("Отмена"), this), "CancelButton");
-    CancelButton->setGeometry(456, 336, 96, 30);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frSource);
+    layout->addWidget(frPath);
+    layout->addWidget(chkOpenExplorer);
+    layout->addWidget(frTwain);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void FrmParameters::ConnectHandlers()
