@@ -14,7 +14,6 @@
 
 #include "PrivateMounts.h"
 
-#include <QComboBox>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -53,12 +52,12 @@ public:
         fs::create_directories(disk / "Фото");
         // Block devices: sda a fixed disk, sdb (the card reader) and sdc (a stick) removable,
         // sdz the volume the last test mounts.
-        for (const auto& [disk, removable, partition] :
+        for (const auto& [device, removable, partition] :
              {std::tuple{"sda", "0", "sda2"}, {"sdb", "1", "sdb1"}, {"sdc", "1", "sdc1"}, {"sdz", "1", "sdz1"}}) {
-            fs::create_directories(sys / "devices" / disk / partition);
-            std::ofstream(sys / "devices" / disk / "removable") << removable << "\n";
+            fs::create_directories(sys / "devices" / device / partition);
+            std::ofstream(sys / "devices" / device / "removable") << removable << "\n";
             fs::create_directories(sys / "class_block");
-            fs::create_directory_symlink(sys / "devices" / disk / partition, sys / "class_block" / partition);
+            fs::create_directory_symlink(sys / "devices" / device / partition, sys / "class_block" / partition);
         }
         root = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
         cardLine = Line(40, card, "/dev/sdb1");
