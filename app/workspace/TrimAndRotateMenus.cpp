@@ -181,6 +181,7 @@ void TrimAndRotate::ConnectHandlers() {
     ConnectFrameToolHandlers();
     ConnectPreviewHandlers();
     ConnectGuideHandlers();
+    ConnectSourcesHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };

@@ -67,7 +67,6 @@ void TrimAndRotate::ShowOvalParameters() {}
 
 // ---- Photo sources, guide and the main window's own dialogs ----
 
-void TrimAndRotate::ShowLoadingParameters() {}
 void TrimAndRotate::SaveCameraSettingsIfUsed() {
     if (!CameraUsed) return;
     QApplication::processEvents();
