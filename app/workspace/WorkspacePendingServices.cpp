@@ -132,17 +132,6 @@ void TrimAndRotate::mnuFileSave_Click() {}
 
 void TrimAndRotate::mnuImageInEditor_Click() {}
 void TrimAndRotate::mnuImageOutEditor_Click() {}
-void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
-    gColorMode = index != 0;
-    for (std::size_t i = 0; i < mnuImageColBWType.size(); ++i) mnuImageColBWType[i]->setChecked(int(i) == index);
-    ShowPicture(btnColorMode, gColorMode ? 5 : 4);
-    BlockSentToBatch = false;
-    BlockPrinted = false;
-    ShowErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
-}
-void TrimAndRotate::mnuImageAdjustBtn_Click() {}
-void TrimAndRotate::mnuViewAdjustMonitor_Click() {}
-void TrimAndRotate::ShowOvalParameters() {}
 void TrimAndRotate::mnuOptionsOutEditor_Click() {}
 void TrimAndRotate::UnloadEditor() {}
 

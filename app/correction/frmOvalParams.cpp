@@ -1,0 +1,163 @@
+#include "correction/frmOvalParams.h"
+
+#include "workspace/AppGlobals.h"
+#include "workspace/FrameShapes.h"
+#include "workspace/IntErrors.h"
+#include "workspace/SettingsLoader.h"
+#include "workspace/TrimAndRotate.h"
+
+#include "settings/Settings.h"
+#include "ui/Units.h"
+
+#include <QCloseEvent>
+
+namespace {
+
+template <class T>
+T* Named(T* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QScrollBar* SpinBar(QWidget* parent, const QString& name, int minimum, int maximum)
+{
+    auto* bar = Named(new QScrollBar(Qt::Horizontal, parent), name);
+    bar->setRange(minimum, maximum);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    bar->setInvertedControls(false);  // Right raises the value, Left lowers it
+    return bar;
+}
+
+}  // namespace
+
+frmOvalParams::frmOvalParams(TrimAndRotate* workspace) : QWidget(nullptr), workspace_(workspace)
+{
+    setObjectName(QStringLiteral("frmOvalParams"));
+    setWindowTitle(QStringLiteral("Параметры растушевки"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    ShapeClick = [this](std::int16_t index) {
+        if (workspace_) workspace_->optShapeType_Click(index);
+    };
+    CreateControls();
+    ConnectHandlers();
+}
+
+frmOvalParams::~frmOvalParams() = default;
+
+void frmOvalParams::CreateControls()
+{
+    setFixedSize(ui::PixelsX(2652), ui::PixelsY(1836));
+    Frame1 = Named(new QFrame(this), QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::Box);
+    Frame1->setFrameShadow(QFrame::Sunken);
+    ws::Place(Frame1, 240, 120, 2055, 975);
+    lblOvalShape = Named(new QLabel(QStringLiteral("Элипсность"), Frame1), QStringLiteral("lblOvalShape"));
+    ws::Place(lblOvalShape, 240, 240, 975, 255);
+    lblOvalShapeValue = Named(new QLabel(QStringLiteral("0"), Frame1), QStringLiteral("lblOvalShapeValue"));
+    ws::Place(lblOvalShapeValue, 1320, 240, 255, 255);
+    scrOvalShape = SpinBar(Frame1, QStringLiteral("scrOvalShape"), 0, 10);
+    ws::Place(scrOvalShape, 1560, 240, 300, 255);
+    lblOvalBlur = Named(new QLabel(QStringLiteral("Уровень"), Frame1), QStringLiteral("lblOvalBlur"));
+    ws::Place(lblOvalBlur, 240, 600, 855, 255);
+    lblOvalBlurValue = Named(new QLabel(QStringLiteral("0"), Frame1), QStringLiteral("lblOvalBlurValue"));
+    ws::Place(lblOvalBlurValue, 1320, 600, 255, 255);
+    scrOvalBlur = SpinBar(Frame1, QStringLiteral("scrOvalBlur"), 1, 10);
+    ws::Place(scrOvalBlur, 1560, 600, 300, 255);
+    btnOK = Named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("btnOK"));
+    ws::Place(btnOK, 360, 1320, 855, 375);
+    btnCancel = Named(new QPushButton(QStringLiteral("Отмена"), this), QStringLiteral("btnCancel"));
+    ws::Place(btnCancel, 1440, 1320, 855, 375);
+}
+
+void frmOvalParams::ConnectHandlers()
+{
+    connect(scrOvalShape, &QAbstractSlider::valueChanged, this, [this] { scrOvalShape_Change(); });
+    connect(scrOvalBlur, &QAbstractSlider::valueChanged, this, [this] { scrOvalBlur_Change(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
+}
+
+// ---- Opening ----
+
+void frmOvalParams::Form_Load()
+{
+    // Each step that fails is passed over; the window still opens.
+    IgnoreErrors([&] {
+        const QPoint origin = workspace_->mapToGlobal(QPoint(0, 0));
+        const long left = long(ui::TwipsX(origin.x())) + ws::Left(workspace_->frDisplBack) + ws::Width(workspace_->frDisplBack);
+        const long top = long(ui::TwipsY(origin.y())) + ws::Height(workspace_->frToolsBar) + ws::Top(workspace_->frDisplBack);
+        move(ui::PixelsX(double(left)), ui::PixelsY(double(top)));
+    });
+    IgnoreErrors([&] {
+        SavedShape = gOvalShape;
+        SavedBlur = gOvalBlur;
+        lblOvalShapeValue->setText(QString::number(gOvalShape));
+        lblOvalBlurValue->setText(QString::number(gOvalBlur));
+    });
+    Updating = true;
+    // A stored value beyond a bar's range puts the bar at its nearest end; the label keeps
+    // showing the stored value, and nothing changes until the bar is moved.
+    IgnoreErrors([&] { scrOvalShape->setValue(gOvalShape); });
+    IgnoreErrors([&] { scrOvalBlur->setValue(gOvalBlur); });
+    Updating = false;
+}
+
+// ---- Steps ----
+
+void frmOvalParams::ReapplyOval()
+{
+    // The shape choice reports its own failures.
+    if (ShapeClick) ShapeClick(std::int16_t(vt::workspace::kShapeOval));
+}
+
+void frmOvalParams::scrOvalShape_Change()
+{
+    if (Updating) return;
+    gOvalShape = std::int16_t(scrOvalShape->value());
+    lblOvalShapeValue->setText(QString::number(gOvalShape));
+    ReapplyOval();
+}
+
+void frmOvalParams::scrOvalBlur_Change()
+{
+    if (Updating) return;
+    gOvalBlur = std::int16_t(scrOvalBlur->value());
+    lblOvalBlurValue->setText(QString::number(gOvalBlur));
+    ReapplyOval();
+}
+
+// ---- Endings ----
+
+void frmOvalParams::btnOK_Click()
+{
+    ShowErrors([&] {
+        // The settings loader reads the blur as "mOvalblur": keys match without regard to case.
+        settings::SaveSetting(gAppName, QStringLiteral("PARAMS"), QStringLiteral("mOvalShape"), QString::number(gOvalShape));
+        settings::SaveSetting(gAppName, QStringLiteral("PARAMS"), QStringLiteral("mOvalBlur"), QString::number(gOvalBlur));
+    });
+    Unload();
+}
+
+void frmOvalParams::btnCancel_Click()
+{
+    gOvalShape = SavedShape;
+    gOvalBlur = SavedBlur;
+    ReapplyOval();
+    Unload();
+}
+
+void frmOvalParams::Unload()
+{
+    if (!unloaded_) close();
+}
+
+void frmOvalParams::closeEvent(QCloseEvent* event)
+{
+    unloaded_ = true;
+    event->accept();
+}
