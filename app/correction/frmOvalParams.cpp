@@ -56,18 +56,19 @@ void frmOvalParams::CreateControls()
     Frame1->setFrameShape(QFrame::Box);
     Frame1->setFrameShadow(QFrame::Sunken);
     ws::Place(Frame1, 240, 120, 2055, 975);
-    lblOvalShape = Named(new QLabel(QStringLiteral("Элипсность"), Frame1), QStringLiteral("lblOvalShape"));
-    ws::Place(lblOvalShape, 240, 240, 975, 255);
-    lblOvalShapeValue = Named(new QLabel(QStringLiteral("0"), Frame1), QStringLiteral("lblOvalShapeValue"));
-    ws::Place(lblOvalShapeValue, 1320, 240, 255, 255);
-    scrOvalShape = SpinBar(Frame1, QStringLiteral("scrOvalShape"), 0, 10);
-    ws::Place(scrOvalShape, 1560, 240, 300, 255);
-    lblOvalBlur = Named(new QLabel(QStringLiteral("Уровень"), Frame1), QStringLiteral("lblOvalBlur"));
-    ws::Place(lblOvalBlur, 240, 600, 855, 255);
-    lblOvalBlurValue = Named(new QLabel(QStringLiteral("0"), Frame1), QStringLiteral("lblOvalBlurValue"));
-    ws::Place(lblOvalBlurValue, 1320, 600, 255, 255);
-    scrOvalBlur = SpinBar(Frame1, QStringLiteral("scrOvalBlur"), 1, 10);
-    ws::Place(scrOvalBlur, 1560, 600, 300, 255);
+    // One row a value: its caption, the value and the bar that steps it.
+    const auto row = [this](const char* name, const char* caption, long captionWidth, long y, int minimum, int maximum,
+                            QLabel*& label, QLabel*& value, QScrollBar*& bar) {
+        const QString base = QString::fromLatin1(name);
+        label = Named(new QLabel(QString::fromUtf8(caption), Frame1), QStringLiteral("lbl") + base);
+        ws::Place(label, 240, y, captionWidth, 255);
+        value = Named(new QLabel(QStringLiteral("0"), Frame1), QStringLiteral("lbl") + base + QStringLiteral("Value"));
+        ws::Place(value, 1320, y, 255, 255);
+        bar = SpinBar(Frame1, QStringLiteral("scr") + base, minimum, maximum);
+        ws::Place(bar, 1560, y, 300, 255);
+    };
+    row("OvalShape", "Элипсность", 975, 240, 0, 10, lblOvalShape, lblOvalShapeValue, scrOvalShape);
+    row("OvalBlur", "Уровень", 855, 600, 1, 10, lblOvalBlur, lblOvalBlurValue, scrOvalBlur);
     btnOK = Named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("btnOK"));
     ws::Place(btnOK, 360, 1320, 855, 375);
     btnCancel = Named(new QPushButton(QStringLiteral("Отмена"), this), QStringLiteral("btnCancel"));

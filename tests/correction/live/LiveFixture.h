@@ -1,54 +1,17 @@
 #pragma once
-// The workspace with a drawn photo loaded, from which the live corrections, the monitor
-// adjustment and the oval parameters windows are opened; a modal driver works each window
-// in place of the operator.
+// The workspace with a photo loaded, from which the live corrections, the monitor adjustment
+// and the oval parameters windows are opened; a modal driver works each window in place of
+// the operator.
 
-#include "PhotoFixture.h"
+#include "AdjustmentWindowFixture.h"
 
-#include "correction/AdjustmentProfiles.h"
-#include "correction/ImageAdjustment.h"
 #include "correction/frmAdjust.h"
 #include "correction/frmDisplAdjustment.h"
 #include "correction/frmOvalParams.h"
 
 #include "imaging/Depth.h"
-#include "ui/Windows.h"
 
 #include <QLocale>
-
-#include <functional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-// Something for every adjustment to change: colour gradients with a grey middle.
-inline QImage LivePhoto(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) * 127 / (w + h) + 60));
-    for (int y = h / 3; y < 2 * h / 3; ++y)
-        for (int x = w / 3; x < 2 * w / 3; ++x) img.setPixel(x, y, qRgb(120, 120, 120));
-    return img;
-}
-
-inline QImage Pixels(const imaging::Picture& p)
-{
-    return p.Image().convertToFormat(QImage::Format_RGB32);
-}
-
-inline bool AllGrey(const QImage& img)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb c = img.pixel(x, y);
-            if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) return false;
-        }
-    return true;
-}
 
 // The Russian decimal comma for a scope.
 class RussianLocale {
@@ -60,41 +23,21 @@ private:
     QLocale previous_;
 };
 
-class LiveTest : public PhotoTest {
+class LiveTest : public AdjustmentWindowTest {
 protected:
     void SetUp() override
     {
-        PhotoTest::SetUp();
-        gImageAdj = {};
-        gImageAdjForce = {};
-        gDisplayAdj = {};
-        gDisplayAdjForce = {};
+        AdjustmentWindowTest::SetUp();
         gOvalShape = 10;
         gOvalBlur = 8;
     }
 
-    static void StoreProfile(const QString& name, const QString& text)
+    // The photo loaded in the colour mode asked for, trimmed, with frame shape `shape`.
+    TrimAndRotate& WithShapedPhoto(bool colour, int shape)
     {
-        settings::SaveSetting(gAppName, QStringLiteral("ImAdjustment"), name, text);
-    }
-    static QString StoredProfile(const QString& name)
-    {
-        return settings::GetSetting(gAppName, QStringLiteral("ImAdjustment"), name, QStringLiteral("<missing>"));
-    }
-
-    // The workspace with the photo loaded in the colour mode asked for; `trimmedShape` >= 0
-    // trims the photo and chooses that frame shape.
-    TrimAndRotate& WithPhoto(bool colour = true, int trimmedShape = -1)
-    {
-        gColorMode = colour;
-        TrimAndRotate& w = Load();
-        LoadFile(w, Write(QStringLiteral("photo.png"), LivePhoto(240, 320)));
-        w.mnuImageColBWType_Click(colour ? 1 : 0);
-        if (trimmedShape >= 0) {
-            w.btnCut_Click();
-            w.SelectShapeOption(std::int16_t(trimmedShape));
-        }
-        w.show();
+        TrimAndRotate& w = WithPhoto(colour);
+        w.btnCut_Click();
+        w.SelectShapeOption(std::int16_t(shape));
         return w;
     }
 
@@ -142,8 +85,8 @@ protected:
         vt::correction::AdjustmentForce none{};
         vt::correction::ApplyImageAdjustment(pic, values, none, !gColorMode);
         vt::correction::AdjustmentValues monitor = gDisplayAdj;
-        vt::correction::AdjustmentForce none2{};
-        vt::correction::ApplyImageAdjustment(pic, monitor, none2, false);
+        none = {};
+        vt::correction::ApplyImageAdjustment(pic, monitor, none, false);
         return Pixels(pic);
     }
 };

@@ -24,12 +24,12 @@ AdjustmentValues Values(const char* text)
 QImage RedrawnDisplay(TrimAndRotate& w)
 {
     w.ShowAdjustedCorrectedShapedImage(w.LeadTemp, w.LeadDispl, 0, w.NotFramed ? std::int16_t(0) : gShapeType);
-    return Pixels(w.LeadDispl->Picture());
+    return w.LeadDispl->Picture().Image().convertToFormat(QImage::Format_RGB32);
 }
 
 TEST_F(LiveTest, ADragMovesOnlyTheLabelAndThePhotoFollowsItsEnd)
 {
-    TrimAndRotate& w = WithPhoto(true, 3);
+    TrimAndRotate& w = WithShapedPhoto(true, 3);
     const QImage before = Pixels(w.LeadDispl->Picture());
     OpenMonitor(w, [&](frmDisplAdjustment& m) {
         EXPECT_EQ(m.windowTitle(), QStringLiteral("Подстройка изображения на экране монитора"));
@@ -130,7 +130,7 @@ TEST_F(LiveTest, AMonitorValueBeyondItsSliderWorksAtTheEndAndCancelKeepsIt)
 
 TEST_F(LiveTest, PrintedPagesAndRenderedBlocksNeverCarryTheMonitorValues)
 {
-    TrimAndRotate& w = WithPhoto(true, 3);
+    TrimAndRotate& w = WithShapedPhoto(true, 3);
     const auto print = [&] {
         w.BlockPrinted = false;
         w.PrintBtn_Click();

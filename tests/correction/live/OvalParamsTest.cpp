@@ -22,7 +22,7 @@ TEST_F(LiveTest, OpeningShowsTheValuesAndCallsNothing)
 {
     gOvalShape = 7;
     gOvalBlur = 3;
-    TrimAndRotate& w = WithPhoto(true, 3);
+    TrimAndRotate& w = WithShapedPhoto(true, 3);
     const long shown = w.LeadDispl->Bitmap();
     EXPECT_TRUE(Drive<frmOvalParams>([&] { w.ShowOvalParameters(); }, [&](frmOvalParams& o) {
         EXPECT_EQ(o.windowTitle(), QStringLiteral("Параметры растушевки"));
@@ -42,7 +42,7 @@ TEST_F(LiveTest, OpeningShowsTheValuesAndCallsNothing)
 
 TEST_F(LiveTest, AStepReappliesTheOvalOnceAndTheBarsKeepToTheirRanges)
 {
-    TrimAndRotate& w = WithPhoto(true, 3);
+    TrimAndRotate& w = WithShapedPhoto(true, 3);
     const QImage before = Pixels(w.LeadDispl->Picture());
     ShapeCalls calls;
     OpenOval(w, [&](frmOvalParams& o) {
@@ -79,7 +79,7 @@ TEST_F(LiveTest, CancelPutsTheValuesAndTheOvalBackWithoutStoring)
 {
     gOvalShape = 6;
     gOvalBlur = 4;
-    TrimAndRotate& w = WithPhoto(true, 3);
+    TrimAndRotate& w = WithShapedPhoto(true, 3);
     const QImage before = Pixels(w.LeadDispl->Picture());
     ShapeCalls calls;
     OpenOval(w, [&](frmOvalParams& o) {
@@ -101,7 +101,7 @@ TEST_F(LiveTest, OkStoresBothValuesUnderTheKeysTheLoaderReads)
 {
     // The loader reads the blur under "mOvalblur"; the store matches keys without regard to case.
     Store("mOvalblur", QStringLiteral("8"));
-    TrimAndRotate& w = WithPhoto(true, 3);
+    TrimAndRotate& w = WithShapedPhoto(true, 3);
     OpenOval(w, [&](frmOvalParams& o) { o.btnOK->click(); });
     EXPECT_EQ(Stored("mOvalShape"), QStringLiteral("10"));
     EXPECT_EQ(Stored("mOvalblur"), QStringLiteral("8"));
@@ -117,7 +117,7 @@ TEST_F(LiveTest, StoredValuesOutOfRangeShowInTheLabelsUntilABarMoves)
 {
     gOvalShape = 15;
     gOvalBlur = 12;
-    TrimAndRotate& w = WithPhoto(true, 3);
+    TrimAndRotate& w = WithShapedPhoto(true, 3);
     const long shown = w.LeadDispl->Bitmap();
     ShapeCalls calls;
     OpenOval(w, [&](frmOvalParams& o) {
@@ -138,7 +138,7 @@ TEST_F(LiveTest, StoredValuesOutOfRangeShowInTheLabelsUntilABarMoves)
 
 TEST_F(LiveTest, TheOvalWindowOpensFromTheMenuAndFromTheRightButtonOnTheOvalOption)
 {
-    TrimAndRotate& w = WithPhoto(true, 3);
+    TrimAndRotate& w = WithShapedPhoto(true, 3);
     ASSERT_TRUE(w.mnuOptionsOval->isEnabled());
     EXPECT_TRUE(Drive<frmOvalParams>([&] { w.mnuOptionsOval->trigger(); }, [](frmOvalParams& o) { o.close(); }));
     EXPECT_TRUE(Drive<frmOvalParams>([&] { w.optShapeType_MouseUp(3, 2, 0, 0, 0); },
