@@ -74,6 +74,7 @@ void frmDisplAdjustment::CreateControls()
                    QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     ws::Place(Label1, 120, 0, 6015, 615);
+    FitFontToLabel(Label1);
 
     static const char* const kCaptions[8] = {"Яркость: 0", "Контраст: 0", "Гамма: 0", "Резкость: 0",
                                              "Насыщеность: 0", "0", "0", "0"};

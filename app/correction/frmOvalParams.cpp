@@ -1,5 +1,7 @@
 #include "correction/frmOvalParams.h"
 
+#include "correction/ImageAdjustmentWindow.h"
+
 #include "workspace/AppGlobals.h"
 #include "workspace/FrameShapes.h"
 #include "workspace/IntErrors.h"
@@ -62,6 +64,7 @@ void frmOvalParams::CreateControls()
         const QString base = QString::fromLatin1(name);
         label = Named(new QLabel(QString::fromUtf8(caption), Frame1), QStringLiteral("lbl") + base);
         ws::Place(label, 240, y, captionWidth, 255);
+        vt::correction::FitFontToLabel(label);
         value = Named(new QLabel(QStringLiteral("0"), Frame1), QStringLiteral("lbl") + base + QStringLiteral("Value"));
         ws::Place(value, 1320, y, 255, 255);
         bar = SpinBar(Frame1, QStringLiteral("scr") + base, minimum, maximum);
