@@ -254,6 +254,7 @@ void frmAdjust::ShowValueLabels(int index)
 
 void frmAdjust::DrawLive()
 {
+    if (!workspace_) return;
     imaging::Picture pic = workspace_->LeadTemp->Picture();
     if (pic.IsEmpty()) return;
     pic.FreeRegion();
@@ -310,6 +311,7 @@ void frmAdjust::btnResetAll_Click()
 
 void frmAdjust::RedrawFromValuesInForce()
 {
+    if (!workspace_) return;
     ShowErrors([&] {
         workspace_->ShowAdjustedCorrectedShapedImage(workspace_->LeadTemp, workspace_->LeadDispl, 0,
                                                      workspace_->NotFramed ? std::int16_t(0) : gShapeType);
@@ -329,6 +331,7 @@ void frmAdjust::btnOK_Click()
         AdjustmentValues stored = gImageAdj;
         stored[kBlackThreshold] = 0;
         StoreProfile(current, stored);
+        if (!workspace_) return;
         // Selecting runs the list's click also when the name is selected already: it reads
         // the profile back and redisplays the photo with its shape and the paper preview.
         SelectProfileInList(*workspace_->AdjustNameList, current, gColorMode,

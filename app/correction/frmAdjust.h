@@ -76,7 +76,7 @@ private:
     // The display as the values in force give it, with the frame shape.
     void RedrawFromValuesInForce();
 
-    TrimAndRotate* workspace_ = nullptr;
+    QPointer<TrimAndRotate> workspace_;  // a workspace gone meanwhile is left alone
     bool unloaded_ = false;
     bool ended_ = false;  // OK or Cancel ended the window
     bool shown_ = false;  // shown once: the frame's size is known
