@@ -11,6 +11,8 @@
 #include "print/SheetPrinting.h"
 #include "print/frmCounterReset.h"
 
+#include "correction/ImageAdjustment.h"
+
 #include "core/Numbers.h"
 #include "core/OleDate.h"
 #include "imaging/Codecs.h"
@@ -223,7 +225,10 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
             QImage picture;
             if (BatchMode) {
                 try {
-                    picture = imaging::LoadPicture(block.ImagePath).Image();
+                    imaging::Picture stored = imaging::LoadPicture(block.ImagePath);
+                    // The screen shows the block with the monitor display adjustment.
+                    vt::correction::ApplyImageAdjustment(stored, gDisplayAdj, gDisplayAdjForce, false);
+                    picture = stored.Image();
                 } catch (const vt::NumberedError& e) {
                     if (e.Number() != imaging::kerr::FileNotFound) throw;
                     ui::MsgBox(QStringLiteral("Ошибка открытия файла фотографии из папки пакетной печати."),

@@ -348,6 +348,13 @@ public:
     QString SaveImageAs(imaging::LeadControl* lead, const QString& caption);
     // ==== end of saving ====
 
+    // ==== Colour mode switch and correction entries (app/correction/TrimAndRotateCorrection.cpp) ====
+    void btnColorMode_Click();
+    // Opens the live corrections window: modal over the main window, or modeless once while
+    // the guide runs (which then clears GuideRunning).
+    void btnAdjust_Click();
+    // ==== end of the correction entries ====
+
     // ==== Sheet layout and printing (app/print/TrimAndRotatePrint.cpp) ====
     // Both modes' sheet lists (SingleSheets, BatchSheets), their sheet counts, last shown
     // sheets and the layout cursor.

@@ -248,6 +248,8 @@ void TrimAndRotate::ConnectHandlers() {
             [this] { ShowAndEnd([&] { chkAllowPhRotate_Click(); }); });
     // The profile button opens the adjustment window as its menu item does.
     connect(btnImageProfile, &QPushButton::clicked, this, [this] { mnuImageProfile_Click(); });
+    connect(btnColorMode, &QPushButton::clicked, this, [this] { btnColorMode_Click(); });
+    connect(btnAdjust, &QPushButton::clicked, this, [this] { btnAdjust_Click(); });
 }
 
 // ---- Key preview ----

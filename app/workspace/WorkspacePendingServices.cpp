@@ -53,17 +53,6 @@ void TrimAndRotate::mnuFileTwain_Click() {
 
 // ---- Correction and editor ----
 
-void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
-    gColorMode = index != 0;
-    for (std::size_t i = 0; i < mnuImageColBWType.size(); ++i) mnuImageColBWType[i]->setChecked(int(i) == index);
-    ShowPicture(btnColorMode, gColorMode ? 5 : 4);
-    BlockSentToBatch = false;
-    BlockPrinted = false;
-    ShowErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
-}
-void TrimAndRotate::mnuImageAdjustBtn_Click() {}
-void TrimAndRotate::mnuViewAdjustMonitor_Click() {}
-void TrimAndRotate::ShowOvalParameters() {}
 
 // ---- Photo sources, guide and the main window's own dialogs ----
 
