@@ -22,21 +22,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- Camera window ----
-
-CameraWindowCalls& frmCamera() {
-    static CameraWindowCalls camera = [] {
-        CameraWindowCalls c;
-        // Without the camera window there is no camera control to start.
-        c.FormSturtUp = [](bool& failed) {
-            failed = true;
-            IntErrorMsg(20607);
-        };
-        return c;
-    }();
-    return camera;
-}
-
 // ---- Sheet layout and printing ----
 
 void TrimAndRotate::PhSizeCmb_Click() {
@@ -181,10 +166,6 @@ void TrimAndRotate::UnloadEditor() {}
 // ---- Photo sources, guide and the main window's own dialogs ----
 
 void TrimAndRotate::ShowLoadingParameters() {}
-void TrimAndRotate::SaveCameraSettingsIfUsed() {
-    if (!CameraUsed) return;
-    QApplication::processEvents();
-}
 void TrimAndRotate::ShowGuidePrompt() { ::ShowGuidePrompt(window()); }
 void TrimAndRotate::ShowAboutWindow()
 {

@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PhotoTest, CameraWithoutItsWindowReportsTheFailedStartUp)
 {
-    frmCamera() = saved_;  // the program's own camera call site
+    CameraWindow() = saved_;  // the program's own camera call site
     TrimAndRotate& w = Load();
     prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20607"));
     std::int16_t turns = 0;
