@@ -579,7 +579,8 @@ void SimCamera::StoreData(std::uint8_t code, const Bytes& data)
         PutLe32(stored.data(), static_cast<std::uint32_t>(v));
     }
     if (code == 102 && stored.size() >= 16) {
-        PutLe32(stored.data() + 4, static_cast<std::uint32_t>(Nearest(apertures, static_cast<std::int32_t>(GetLe32(stored.data() + 4)))));
+        const std::int32_t aperture = apertureReadBack.Apply(static_cast<std::int32_t>(GetLe32(stored.data() + 4)));
+        PutLe32(stored.data() + 4, static_cast<std::uint32_t>(Nearest(apertures, aperture)));
         PutLe32(stored.data() + 12, static_cast<std::uint32_t>(Nearest(shutters, static_cast<std::int32_t>(GetLe32(stored.data() + 12)))));
     }
     blobs[code] = std::move(stored);

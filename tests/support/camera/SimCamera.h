@@ -97,6 +97,8 @@ public:
     // kept as sent.
     std::vector<std::int32_t> apertures;
     std::vector<std::int32_t> shutters;
+    // Read-back of the exposure record's aperture, before it is snapped to `apertures`.
+    SimReadBack apertureReadBack;
 
     // --- faults ---
     void Inject(SimFault fault);
