@@ -134,7 +134,7 @@ std::int32_t frmCamera::ItemValue(const QComboBox* combo)
 
 void frmCamera::CreateControls()
 {
-    setFixedSize(860, 545);
+    setFixedSize(900, 545);
 
     // The view: the shot or the preview fitted into frmPhoto's rectangle.
     const QRect view(10, 10, 480, 360);
@@ -188,7 +188,7 @@ void frmCamera::CreateControls()
     }
 
     // The parameter panel, where two pictures stand while it is hidden.
-    const QRect panel(570, 10, 280, 460);
+    const QRect panel(570, 10, 320, 460);
     imgAdvertisment1 = Named(new QLabel(this), "imgAdvertisment1");
     imgAdvertisment1->setGeometry(panel.x(), panel.y(), panel.width(), 225);
     imgAdvertisment1->setPixmap(CameraPicture(imgAdvertisment1->size(), false));
@@ -202,38 +202,38 @@ void frmCamera::CreateControls()
                   const char* comboName) {
         label = Label(frame, labelName, QString::fromUtf8(caption), QRect(8, 24 + 30 * i, 118, 22));
         combo = Named(new QComboBox(frame), comboName);
-        combo->setGeometry(128, 22 + 30 * i, 144, 24);
+        combo->setGeometry(128, 22 + 30 * i, 184, 24);
     };
-    frmExposure = Frame(frmCamParams, "frmExposure", QStringLiteral("Экспозиция"), QRect(0, 0, 280, 205));
+    frmExposure = Frame(frmCamParams, "frmExposure", QStringLiteral("Экспозиция"), QRect(0, 0, 320, 205));
     row(frmExposure, 0, lblISO, "lblISO", "ISO:", combISO, "combISO");
     row(frmExposure, 1, lblExpBias, "lblExpBias", "Коррекция:", combExpBias, "combExpBias");
     row(frmExposure, 2, lblShSpeed, "lblShSpeed", "Выдержка:", combShSpeed, "combShSpeed");
     row(frmExposure, 3, lblApert, "lblApert", "Диафраг.:", combApert, "combApert");
     row(frmExposure, 4, lblExpMode, "lblExpMode", "Режим:", combExpMode, "combExpMode");
     row(frmExposure, 5, lblMeterMode, "lblMeterMode", "Метод измерения:", combMeterMode, "combMeterMode");
-    frmCommon = Frame(frmCamParams, "frmCommon", QStringLiteral("Общие"), QRect(0, 210, 280, 142));
+    frmCommon = Frame(frmCamParams, "frmCommon", QStringLiteral("Общие"), QRect(0, 210, 320, 142));
     row(frmCommon, 0, lblFocusMode, "lblFocusMode", "Фокус:", combFocusMode, "combFocusMode");
     row(frmCommon, 1, lblReso, "lblReso", "Разрешение:", combReso, "combReso");
     row(frmCommon, 2, lblFlash, "lblFlash", "Вспышка:", combFlash, "combFlash");
     row(frmCommon, 3, lblWhBalance, "lblWhBalance", "Баланс белого:", combWhBalance, "combWhBalance");
-    frmDownload = Frame(frmCamParams, "frmDownload", QStringLiteral("Выгрузка"), QRect(0, 356, 280, 104));
+    frmDownload = Frame(frmCamParams, "frmDownload", QStringLiteral("Выгрузка"), QRect(0, 356, 320, 104));
     chkSaveOnDisk = Named(new QCheckBox(QStringLiteral("Сохранять снимок на диске компьютера"), frmDownload),
                           "chkSaveOnDisk");
-    chkSaveOnDisk->setGeometry(8, 20, 268, 20);
+    chkSaveOnDisk->setGeometry(8, 20, 308, 20);
     chkSaveOnCamera = Named(new QCheckBox(QStringLiteral("Сохранять снимок на карте фотокамеры"), frmDownload),
                             "chkSaveOnCamera");
-    chkSaveOnCamera->setGeometry(8, 40, 268, 20);
+    chkSaveOnCamera->setGeometry(8, 40, 308, 20);
     lblDwnldFileTitle = Label(frmDownload, "lblDwnldFileTitle", QStringLiteral("Файл выгрузки"), QRect(8, 60, 200, 18));
-    lblDwnldFileName = Label(frmDownload, "lblDwnldFileName", QStringLiteral("Не выбран"), QRect(8, 78, 232, 20));
+    lblDwnldFileName = Label(frmDownload, "lblDwnldFileName", QStringLiteral("Не выбран"), QRect(8, 78, 272, 20));
     lblDwnldFileName->setFrameShape(QFrame::StyledPanel);
     lblDwnldFileName->setTextFormat(Qt::PlainText);
     btnDwnldFileName = Named(new QPushButton(QStringLiteral("..."), frmDownload), "btnDwnldFileName");
     btnDwnldFileName->setToolTip(QStringLiteral("Выбор пути к файлу выгрузки"));
-    btnDwnldFileName->setGeometry(244, 76, 28, 24);
+    btnDwnldFileName->setGeometry(284, 76, 28, 24);
 
     // The buttons.
     btnShowCamParams = Named(new QPushButton(QStringLiteral("Показать параметры фотокамеры"), this), "btnShowCamParams");
-    btnShowCamParams->setGeometry(570, 474, 280, 26);
+    btnShowCamParams->setGeometry(570, 474, 320, 26);
     btnCapture = Named(new QPushButton(this), "btnCapture");
     btnCapture->setToolTip(QStringLiteral("Кнопка спуска затвора"));
     btnCapture->setIcon(ShutterIcon());
@@ -245,11 +245,11 @@ void frmCamera::CreateControls()
     btnDownLoad->setIconSize(QSize(32, 32));
     btnDownLoad->setGeometry(130, 500, 110, 38);
     btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
-    btnOK->setGeometry(570, 508, 88, 30);
+    btnOK->setGeometry(570, 508, 100, 30);
     btnCancel = Named(new QPushButton(QStringLiteral("Отмена"), this), "btnCancel");
-    btnCancel->setGeometry(666, 508, 88, 30);
+    btnCancel->setGeometry(680, 508, 100, 30);
     btnApply = Named(new QPushButton(QStringLiteral("Применить"), this), "btnApply");
-    btnApply->setGeometry(762, 508, 88, 30);
+    btnApply->setGeometry(790, 508, 100, 30);
     for (QPushButton* b : {btnOK, btnCancel, btnApply, btnShowCamParams, btnCapture, btnDownLoad, btnDwnldFileName})
         b->setAutoDefault(false);
 }
