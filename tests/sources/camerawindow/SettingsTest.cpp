@@ -172,6 +172,28 @@ INSTANTIATE_TEST_SUITE_P(Groups, FlashFollowsProgram,
                                            FlashCase{'F', "Всегда|Выключена", 4}),
                          [](const auto& info) { return std::string(1, info.param.group); });
 
+TEST_F(CameraWindowTest, ModelCTakesTheFlashModeInAutomaticExposure)
+{
+    UseModel('C');
+    StoreCam("CamISOInd", QStringLiteral("1"));
+    StoreCam("CamExpModeInd", QStringLiteral("1"));
+    Load();
+    Open([&](frmCamera& f) {
+        cam->ClearTrace();
+        f.combFlash->setCurrentIndex(1);
+        // The program the camera was in at each exposure record and flash mode it got.
+        std::vector<std::pair<int, std::int32_t>> sent;
+        for (const auto& c : vt::test::Commands(*cam)) {
+            if (c.kind == 5 && c.code == 102) sent.push_back({102, static_cast<std::int32_t>(vt::camera::GetLe32(c.params.data()))});
+            if (c.kind == 0 && c.code == 7) sent.push_back({7, static_cast<std::int32_t>(vt::camera::GetLe32(c.params.data()))});
+        }
+        EXPECT_EQ(sent, (std::vector<std::pair<int, std::int32_t>>{{102, 2}, {7, 1}, {102, 1}}));
+        EXPECT_EQ(f.CurExpMode, 1);
+        EXPECT_EQ(Numerator(102), 1);
+        f.btnCancel_Click();
+    });
+}
+
 TEST_F(CameraWindowTest, OtherModelsKeepTheirFlashList)
 {
     StoreCam("CamISOInd", QStringLiteral("1"));
