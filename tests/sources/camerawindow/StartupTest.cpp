@@ -18,6 +18,7 @@ struct FailureCase {
     const char* label;
     std::function<void(CameraWindowTest&)> arrange;
     const char* message;  // the one message shown
+    bool reached;         // the simulated camera was asked anything
 };
 
 class StartUpFailure : public CameraWindowTest, public ::testing::WithParamInterface<FailureCase> {
@@ -43,30 +44,33 @@ TEST_P(StartUpFailure, OneMessageNothingShownNothingLoadedControlReleased)
     EXPECT_TRUE(w.isEnabled());
     EXPECT_EQ(frmCamera::LoadedInstance(), nullptr);
     EXPECT_EQ(vt::qevora::LiveControls(), 0);
+    EXPECT_TRUE(cam->violations.empty());
+    EXPECT_EQ(!cam->Trace().empty(), GetParam().reached);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailure,
     ::testing::Values(
         FailureCase{"NoCamera", [](CameraWindowTest& t) { static_cast<StartUpFailure&>(t).DetachCamera(); },
-                    "Не обнаружено ни одной подключенной фотокамеры"},
+                    "Не обнаружено ни одной подключенной фотокамеры", false},
         FailureCase{"LayerNotReady", [](CameraWindowTest& t) { static_cast<StartUpFailure&>(t).LayerNotReady(); },
-                    "Ошибка инициализации драйвера фотокамеры"},
+                    "Ошибка инициализации драйвера фотокамеры", false},
         // No control can be made without its SCSI layer.
         FailureCase{"LayerMissing",
                     [](CameraWindowTest&) { ::setenv("VT_QEVORA_ASPI_MODULE", "/nonexistent/libwnaspi32.so", 1); },
-                    "Ошибка инициализации драйвера фотокамеры"},
-        // A relative module path is not taken: the system's own path finds no camera.
+                    "Ошибка инициализации драйвера фотокамеры", false},
+        // A relative module path is not taken: the system's own path has no camera (or no
+        // device this user may open).
         FailureCase{"RelativeModuleIgnored",
                     [](CameraWindowTest&) { ::setenv("VT_QEVORA_ASPI_MODULE", "libvt_fake_aspi.so", 1); },
-                    "Не обнаружено ни одной подключенной фотокамеры"},
+                    "Ошибка № 2060", false},
         FailureCase{"CameraFailsDuringSetUp",
                     [](CameraWindowTest& t) {
                         static_cast<StartUpFailure&>(t).cam->rawResponses = [] {
                             return std::optional<std::pair<std::uint32_t, vt::test::Bytes>>{};
                         };
                     },
-                    "Ошибка № "}),
+                    "Ошибка № ", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Devices that open for the start-up's probe and for discovery, and then refuse.
