@@ -13,6 +13,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   fonts-dejavu-core
+  libgraphicsmagick1-dev
+  cups-daemon libcups2-dev poppler-utils
 )
 
 missing=()

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the camera fuzzer (needs clang) and runs it for the given number of seconds.
+# Builds the fuzzers (they need clang) and runs each for the given number of seconds: the
+# camera-response fuzzer and the picture-file fuzzer (Photoshop and Photo CD bytes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_TO_RUN="${1:-60}"
 BUILD="${BUILD:-build}"
 if [ ! -f "$BUILD/build.ninja" ]; then cmake -S . -B "$BUILD" -G Ninja; fi
-if ! cmake --build "$BUILD" --target camera_fuzz; then
-  echo "fuzz: the camera fuzzer could not be built (is clang installed?)" >&2
+if ! cmake --build "$BUILD" --target camera_fuzz picture_fuzz; then
+  echo "fuzz: the fuzzers could not be built (is clang installed?)" >&2
   exit 1
 fi
-mkdir -p "$BUILD/tests/camera/fuzz/corpus"
-exec "$BUILD/tests/camera/fuzz/camera_fuzzer" -max_total_time="$SECONDS_TO_RUN" -timeout=10 "$BUILD/tests/camera/fuzz/corpus"
+mkdir -p "$BUILD/tests/camera/fuzz/corpus" "$BUILD/tests/platform/picturefuzz/corpus"
+"$BUILD/tests/camera/fuzz/camera_fuzzer" -max_total_time="$SECONDS_TO_RUN" -timeout=10 "$BUILD/tests/camera/fuzz/corpus"
+exec "$BUILD/tests/platform/picturefuzz/picture_fuzzer" -max_total_time="$SECONDS_TO_RUN" -timeout=10 \
+  -rss_limit_mb=2048 -max_len=4096 "$BUILD/tests/platform/picturefuzz/corpus"

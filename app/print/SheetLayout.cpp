@@ -207,6 +207,7 @@ std::optional<std::int16_t> RebuildLayout(LayoutState& state, const LayoutInputs
 
     if (in.BatchMode) {
         if (!append) {
+            state.BatchLayoutStale = false;
             state.BatchSheets = EmptySheetList();
             state.BatchSheetCount = 0;
             state.SheetCount = 0;

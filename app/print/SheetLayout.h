@@ -129,6 +129,11 @@ struct LayoutState {
     std::int16_t ShowPageNu = 0;
     LayoutCursor Cursor;
     QString LastAddedBlockName;
+    // The batch register changed since the batch layout was last built (set by whoever
+    // changes the register without rebuilding): switching to batch mode rebuilds it then
+    // instead of showing sheets that no longer match the register. A full batch rebuild
+    // clears it.
+    bool BatchLayoutStale = false;
 };
 
 struct LayoutInputs {

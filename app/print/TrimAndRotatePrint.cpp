@@ -237,7 +237,10 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                 }
             } else {
                 const imaging::LeadControl* source = (ShadeOutside && NotFramed) ? LeadDisplTemp : LeadDispl;
-                picture = source->Picture().Image();
+                // The display shows no shape before the trim; the paper shows the chosen one.
+                imaging::Picture copy = source->Picture();
+                if (NotFramed) vt::workspace::MakeShapeFrame(copy, gShapeType);
+                picture = copy.Image();
             }
             const ItemPlacement& first = block.Items[1];
             if (!picture.isNull() && first.Rotated) picture = picture.transformed(QTransform().rotate(90));
@@ -250,12 +253,20 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                 std::size_t(FormatIndex) < gPhotoFormats.size() &&
                 ProportionsDiffer(first, gPhotoFormats[std::size_t(FormatIndex)].Aspect);
 
+            // The photos of a block share one picture, and one labelled picture when their
+            // size is labelled (a block's photos share size and label).
+            const imaging::Picture plain(picture);
+            imaging::Picture labelled;
+            QString labelText;
+            double labelWidth = -1;
             for (int k = 1; k <= LastIndex(block.Items); ++k) {
                 ItemPlacement& item = block.Items[std::size_t(k)];
                 ++j;
-                if (!dontUnloadLead) {
-                    PhLead.Load(j, new imaging::LeadControl(pctPaper));
-                    shpPhBorder.Load(j, new ws::ShapeControl(PhLead.At(j), {}));
+                // Reused controls are the ones of the same items; one missing is loaded.
+                if (!dontUnloadLead || !PhLead.Exists(j)) {
+                    imaging::LeadControl* loaded = PhLead.Load(j, new imaging::LeadControl(pctPaper));
+                    shpPhBorder.Load(j, new ws::ShapeControl(loaded, {}));
+                    ConnectPreviewItem(loaded);
                 }
                 imaging::LeadControl* control = PhLead.At(j);
                 control->SetPaintSizeMode(imaging::PaintSize::Stretch);
@@ -264,10 +275,17 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                 const QRectF r = PreviewItemRect(zoomFct, gPageParams, item);
                 ws::Place(control, Twips(r.left()), Twips(r.top()), Twips(r.width()), Twips(r.height()));
                 if (!item.IsSignature) {
-                    if (chkPhSize->isChecked() || proportionsWarning)
-                        control->SetBitmap(imaging::Picture(WithSizeLabel(picture, SizeLabelText(item, gPrintScale), r.width())));
-                    else
-                        control->SetBitmap(imaging::Picture(picture));
+                    if (chkPhSize->isChecked() || proportionsWarning) {
+                        const QString text = SizeLabelText(item, gPrintScale);
+                        if (text != labelText || r.width() != labelWidth) {
+                            labelled = imaging::Picture(WithSizeLabel(picture, text, r.width()));
+                            labelText = text;
+                            labelWidth = r.width();
+                        }
+                        control->SetBitmap(labelled);
+                    } else {
+                        control->SetBitmap(plain);
+                    }
                 } else {
                     SignatureFont font = CurrentSignatureFont();
                     font.Size = block.SignatureFontSize;
@@ -280,6 +298,13 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                 ws::Place(border, 0, 0, Twips(r.width()), Twips(r.height()));
                 border->setVisible(chkPhBorder->isChecked());
             }
+        }
+    }
+    // Controls reused from a drawing with more items than this one are not kept.
+    if (dontUnloadLead) {
+        for (int i = PhLead.UBound(); i > j; --i) {
+            shpPhBorder.Unload(i);
+            PhLead.Unload(i);
         }
     }
     ActiveSheets() = std::move(work);

@@ -42,7 +42,7 @@ void ComputeDerivedFields(PhotoFormatRecord& r)
 {
     r.Aspect = r.Width / r.Height;
     const int bracket = int(r.A) + int(r.B) - int(r.C);
-    r.EyeLineFactor = static_cast<float>(bracket * 2) / r.Height;
+    r.EyeLineFactor = static_cast<float>(std::abs(bracket) * 2) / r.Height;
 }
 
 std::vector<PhotoFormatRecord> BuiltInPhotoFormats()

@@ -285,8 +285,11 @@ void TrimAndRotate::CreateDisplayArea() {
     Place(shpDisplArea, 195, 195, 8595, 6610);
     shpDisplArea->hide();
 
-    txtTip = Named(new QLineEdit(frDisplBack), QStringLiteral("txtTip"));
+    txtTip = Named(new QPlainTextEdit(frDisplBack), QStringLiteral("txtTip"));
     txtTip->setReadOnly(true);
+    txtTip->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    txtTip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtTip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Place(txtTip, 0, 0, 8910, 330);
     txtTip->hide();
     txtTip1 = Named(new QLineEdit(frDisplBack), QStringLiteral("txtTip1"));
@@ -294,6 +297,11 @@ void TrimAndRotate::CreateDisplayArea() {
     txtTip1->setText(QStringLiteral("Для завершения демонстрации нажмите одновременно клавиши Ctrl и End"));
     Place(txtTip1, 0, 6595, 8910, 330);
     txtTip1->hide();
+    // The guide's tips take neither the focus nor the mouse.
+    for (QWidget* tip : {static_cast<QWidget*>(txtTip), static_cast<QWidget*>(txtTip1)}) {
+        tip->setFocusPolicy(Qt::NoFocus);
+        tip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 }
 
 void TrimAndRotate::CreatePreviewArea() {
@@ -311,7 +319,7 @@ void TrimAndRotate::CreatePreviewArea() {
     Place(frPrvTools, 45, 45, 5910, 1260);
     lblPrvHead = Named(new QLabel(QStringLiteral("Одиночная печать"), frPrvTools), QStringLiteral("lblPrvHead"));
     lblPrvHead->setAlignment(Qt::AlignCenter);
-    lblPrvHead->setStyleSheet(QStringLiteral("color: white; background-color: #008000; font-weight: bold;"));
+    lblPrvHead->setStyleSheet(QStringLiteral("color: white; background-color: rgb(0, 255, 0); font-weight: bold;"));
     Place(lblPrvHead, 0, 0, 5910, 330);
 
     frPrvToolsBtnLayer = MakeFrame(frPrvTools, QStringLiteral("frPrvToolsBtnLayer"));
@@ -527,18 +535,20 @@ void TrimAndRotate::Form_Load() {
         SetBackground(pctPaper, Qt::white);
     });
 
-    // Preview zoom from the stored text.
+    // Preview zoom from the stored text; a text that is no entry of the list (a paper of
+    // size 0 otherwise) gives the setting's default, "40%".
     Step([&] {
-        for (int i = 0; i < cmbZoomPrv->count(); ++i) {
-            if (cmbZoomPrv->itemText(i) == gPrvZoom) {
-                WorkspaceBusy = true;
-                cmbZoomPrv->blockSignals(true);
-                cmbZoomPrv->setCurrentIndex(i);
-                cmbZoomPrv->blockSignals(false);
-                cmbZoomPrv_Click();
-                WorkspaceBusy = false;
-                break;
-            }
+        int chosen = -1;
+        for (int i = 0; i < cmbZoomPrv->count() && chosen < 0; ++i)
+            if (cmbZoomPrv->itemText(i) == gPrvZoom) chosen = i;
+        if (chosen < 0) chosen = cmbZoomPrv->findText(QStringLiteral("40%"));
+        if (chosen >= 0) {
+            WorkspaceBusy = true;
+            cmbZoomPrv->blockSignals(true);
+            cmbZoomPrv->setCurrentIndex(chosen);
+            cmbZoomPrv->blockSignals(false);
+            cmbZoomPrv_Click();
+            WorkspaceBusy = false;
         }
     });
 

@@ -7,6 +7,7 @@
 #include "workspace/AimingFrame.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/FrameDrag.h"
+#include "workspace/FrameShapes.h"
 #include "workspace/IntErrors.h"
 #include "workspace/PhotoFormats.h"
 #include "workspace/SettingsLoader.h"
@@ -19,6 +20,8 @@
 // Sheet layout and printing (app/print).
 #include "print/PrintGlobals.h"
 #include "print/SheetLayout.h"
+// Photo sources (app/sources).
+#include "sources/SysInfoControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -38,6 +42,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace vt::guide {
+struct GuideRuntime;
+}
 
 class TrimAndRotate : public QWidget {
     Q_OBJECT
@@ -236,7 +244,7 @@ public:
     ws::ControlArray<QLabel> lblDispRulV{"lblDispRulV"};
     imaging::LeadControl* LeadDispl = nullptr;
     ws::ShapeControl* shpDisplArea = nullptr;
-    QLineEdit* txtTip = nullptr;
+    QPlainTextEdit* txtTip = nullptr;
     QLineEdit* txtTip1 = nullptr;
     // Paper preview area
     QFrame* frPrintPreview = nullptr;
@@ -311,6 +319,35 @@ public:
     QMenu* mnuHelp = nullptr;
     QAction *mnuHelpContents = nullptr, *mnuHelpBar0 = nullptr, *mnuAbout = nullptr;
 
+    // ==== Quarter turns, proportion change, aiming-frame options, display rulers and frame
+    //      shapes (app/workspace/TrimAndRotateFrameTools.cpp) ====
+    void btnFixRotate_Click();
+    // Turns LeadSource by n quarter turns clockwise and shows it framed anew. True once the
+    // source was turned; a failure is shown through the error catalogue.
+    bool RotateImageBy90(std::int16_t n);
+    // A ruler from `start` (twips in the display area) over `length` twips for `sizeMM` mm.
+    void DrawDisplayRulerH(imaging::LeadControl* target, long start, long length, float sizeMM);
+    void DrawDisplayRulerV(imaging::LeadControl* target, long start, long length, float sizeMM);
+    // Both rulers over the aiming frame (untrimmed photo) or the whole display (trimmed), while
+    // they are shown and a photo is; `hidePinnedMarks` also hides the pinned marks 1 and 2.
+    void RedrawRulers(bool hidePinnedMarks);
+    void optShapeType_Click(std::int16_t index);
+    void optShapeType_MouseUp(std::int16_t index, int button, int shift, double x, double y);
+    // Selects shape option `index`; its click handler runs even when it was selected already.
+    void SelectShapeOption(std::int16_t index);
+    void ConnectFrameToolHandlers();
+    // ==== end of the framing tools ====
+    // ==== Saving the framed photo (app/workspace/TrimAndRotateSave.cpp) ====
+    // Folder of the last file saved through SaveImageAs (empty at first): the next save
+    // dialog starts there.
+    QString LastSaveFolder;
+    // Asks for a file in one of the five save types (BMP 24 bit preselected) under `caption`
+    // and writes the picture of `lead` there. Returns the saved file's name without its
+    // folder, or "" when `lead` holds no picture or the dialog was cancelled. A failed write
+    // raises the imaging layer's error and changes nothing.
+    QString SaveImageAs(imaging::LeadControl* lead, const QString& caption);
+    // ==== end of saving ====
+
     // ==== Sheet layout and printing (app/print/TrimAndRotatePrint.cpp) ====
     // Both modes' sheet lists (SingleSheets, BatchSheets), their sheet counts, last shown
     // sheets and the layout cursor.
@@ -325,6 +362,88 @@ public:
     void BookPrint();
     vt::print::SheetList& ActiveSheets() { return BatchMode ? Layout.BatchSheets : Layout.SingleSheets; }
     // ==== end of sheet layout and printing ====
+
+    // ==== Paper preview controls, moving photos, quantity and format (app/print) ====
+    void btnNext_Click();
+    void btnPrevious_Click();
+    void chkPhSize_Click();
+    void chkPhBorder_Click();
+    void HScroll_Change();
+    void VScroll_Change();
+    // Moving a photo: a press on an item starts the drag and marks it; the release drops it
+    // on the item or the paper under the release point (positions in twips inside the control).
+    long DragOffsetX = 0, DragOffsetY = 0;  // where the pressed item was grabbed
+    QPointer<imaging::LeadControl> DraggedItem;  // the pressed item until the release
+    void PhLead_MouseDown(int index, int button, int shift, double x, double y);
+    void PhLead_MouseUp(int index, int button, int shift, double x, double y);
+    void PhLead_DragDrop(int index, imaging::LeadControl* source, double x, double y);
+    void pctPaper_DragDrop(imaging::LeadControl* source, double x, double y);
+    void pctPaper_Click();
+    void pctPaper_MouseMove();
+    void PhSizeCmb_LostFocus();
+    // Gives a preview item control loaded by DisplayWithZoom its mouse handling.
+    void ConnectPreviewItem(imaging::LeadControl* item);
+    void ConnectPreviewHandlers();
+    // ==== end of the preview controls ====
+    // ==== Demonstration guide (app/guide/TrimAndRotateGuide.cpp) ====
+    // The whole demonstration in one call, from the guide prompt.
+    void TutorStep1();
+    void Timer1_Timer();
+    QString SavedKeyboardLayout;        // the layout active before the guide switched to US English
+    std::int16_t CursorStepDelay = 0;   // milliseconds between two steps of a glide
+    long TipBlinkColour = 0;            // txtTip1's background, B * 65536 + G * 256 + R
+    double GuideTwipsX = 15, GuideTwipsY = 15;  // the screen's twips per pixel, whole numbers
+    // Input routines of the script.
+    void GuideMoveCursor(long fromX, long fromY, long toX, long toY, int step, int delay);
+    void GuidePause(int seconds);
+    void GuideTypeTip(const QString& text, QPlainTextEdit* box);
+    void GuideMoveSlider(int index, int count);
+    bool GetKeyboardLayoutId(QString& name);
+    bool SwitchToEnglishLayout(const QString& layout);
+    // Services of the script's notation: Tip, Glide, Sleep, Yield, the checks, the mouse.
+    void GuideTip(const QString& text, long heightTwips);
+    void GuideGlideTo(QPoint target, int step, int delay);
+    void GuideSleep(int milliseconds);
+    void GuideYield();
+    void GuideStopCheck();                            // 20619 when a stop was asked for
+    void GuideCheckActiveWindow(const QString& name);  // 20618 when another window is active
+    void GuideCheckFocus(const QWidget* control);      // 20618 when another control has the focus
+    void GuidePutCursor(QPoint p);
+    void GuidePress();
+    void GuideRelease();
+    void GuideClick();
+    void GuideDoubleClick();
+    QRect GuideRect(const QWidget* control);
+    QPoint GuideCentre(const QWidget* control);
+    // A point given in twips inside `control`, in screen pixels.
+    QPoint GuideTwipsPoint(const QWidget* control, double xTwips, double yTwips);
+    void GuideStartCompanion(const QString& argument);
+    // Waits for the demonstration photo in LeadDispl; 20618 after `timeoutSeconds` from `since`.
+    void GuideWaitForPhoto(double since, double timeoutSeconds = 90);
+    // The script's keyboard re-check: on failure the critical message, then straight to the
+    // clean-up without an error message.
+    void GuideKeyboardRecheck();
+    // Call sites of the windows the script drives (empty until the script connects them).
+    std::function<void()> PlayGuideScript;       // the script, from the loading to the counter
+    std::function<void()> ClearEditorGuideMode;  // frmEditor.GuideMode = false
+    std::function<void()> CloseGuideWindows;     // the script's windows that a stop left open
+    // The runtime the guide plays on (the program's own unless one was set).
+    vt::guide::GuideRuntime& GuideRt();
+    void SetGuideRuntime(vt::guide::GuideRuntime runtime);
+    bool GuideCallActive() const { return guideCallActive_; }
+    // ==== end of demonstration guide ====
+    // ==== Editor hand-offs (app/correction/TrimAndRotateEditor.cpp) ====
+    void BtnInEditor_Click();
+    void btnOutEditor_Click();
+    // ==== end of editor hand-offs ====
+    // ==== Photo sources (app/sources/TrimAndRotateSources.cpp) ====
+    // The system-information control: reports the volumes mounted while the workspace lives.
+    sources::SysInfoControl* SysInfo1 = nullptr;
+    // Mounts appeared: opens the file dialog on the photo folder when the new mount holds it.
+    void SysInfo1_DeviceArrival(const std::vector<sysinfo::Mount>& appeared);
+    // Creates SysInfo1 and hands its reports to SysInfo1_DeviceArrival.
+    void ConnectSourcesHandlers();
+    // ==== end of photo sources ====
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -346,8 +465,18 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QSize hostClientPixels_;
     bool unloaded_ = false;
+
+    // Demonstration guide.
+    void ConnectGuideHandlers();
+    bool GuideInterceptsClose();
+    std::shared_ptr<vt::guide::GuideRuntime> guideRuntime_;
+    bool guideCallActive_ = false;      // a TutorStep1 call runs (GuideRunning may be cleared meanwhile)
+    bool guideClosePending_ = false;    // the window was closed during it
 };
 
+// The photo's title from a saved file's name: the name without its extension (from the
+// last dot on).
+QString PhotoTitleOf(const QString& fileName);
 // Deletes the regular files directly inside `folder`; links, sub-folders and a missing folder
 // are left alone. Files that cannot be deleted are skipped.
 void EmptyFolderFiles(const QString& folder);

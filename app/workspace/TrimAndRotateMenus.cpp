@@ -178,6 +178,10 @@ void TrimAndRotate::CreateMenus() {
 void TrimAndRotate::ConnectHandlers() {
     ConnectPipelineHandlers();
     ConnectPhotoHandlers();
+    ConnectFrameToolHandlers();
+    ConnectPreviewHandlers();
+    ConnectGuideHandlers();
+    ConnectSourcesHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
@@ -230,6 +234,8 @@ void TrimAndRotate::ConnectHandlers() {
         ShowAndEnd([&] { ShootBtn_MouseDown(button, shift, x, y); });
     });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { ShowAndEnd([&] { PrintBtn_Click(); }); });
+    connect(BtnInEditor, &QPushButton::clicked, this, [this] { BtnInEditor_Click(); });
+    connect(btnOutEditor, &QPushButton::clicked, this, [this] { btnOutEditor_Click(); });
     connect(PhSizeCmb, &QComboBox::currentIndexChanged, this, [this] { ShowAndEnd([&] { PhSizeCmb_Click(); }); });
     connect(PhQtyText, &QLineEdit::textChanged, this, [this] { ShowAndEnd([&] { PhQtyText_Change(); }); });
     // Enter moves the focus on, and leaving the box hands its number to the scroll bar.
@@ -362,6 +368,11 @@ void TrimAndRotate::mnuHelpContents_Click() {
 void TrimAndRotate::closeEvent(QCloseEvent* e) {
     if (unloaded_) {
         e->accept();
+        return;
+    }
+    // During the guide a close asks it to stop; the close comes again after its clean-up.
+    if (GuideInterceptsClose()) {
+        e->ignore();
         return;
     }
     bool cancel = false;

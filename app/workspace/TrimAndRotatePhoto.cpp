@@ -295,6 +295,7 @@ void TrimAndRotate::Image_Transfer()
         if (PixelAspect != 1.0f) mnuImageProportionBtn->setEnabled(true);
         ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
         LeadDispl->show();
+        RedrawRulers(true);
     } catch (...) {
         const vt::ErrorInfo info = TakeCurrentException();
         LeadDispl->show();

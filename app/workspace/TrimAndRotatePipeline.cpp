@@ -8,6 +8,7 @@
 #include "correction/ImageAdjustment.h"
 #include "workspace/DisplayPipeline.h"
 #include "workspace/FrameDrag.h"
+#include "workspace/FrameShapes.h"
 
 #include "imaging/Transform.h"
 
@@ -160,6 +161,7 @@ void TrimAndRotate::ShowAdjustedCorrectedShapedImage(imaging::LeadControl* leadI
     vt::workspace::DisplayParams p;
     p.colourMode = gColorMode;
     p.frameShape = frameType;
+    p.makeShapeFrame = vt::workspace::MakeShapeFrame;
     p.rotateAngle = rotateAngle;
     // The shading belongs to the photo display only.
     p.untrimmed = SelRectExist && leadOutput == LeadDispl;
@@ -179,6 +181,7 @@ void TrimAndRotate::ApplyAllSettings2Image(imaging::LeadControl* srcLead, imagin
     vt::workspace::OutputParams p;
     p.colourMode = gColorMode;
     p.frameShape = gShapeType;
+    p.makeShapeFrame = vt::workspace::MakeShapeFrame;
     p.tiltDegrees = RotateSlider->value();
     p.trimmed = !SelRectExist;
     p.frame = FramePixels(*this);
@@ -282,6 +285,7 @@ void TrimAndRotate::LeadDispl_MouseUp(int button, int, double, double)
         vt::workspace::ShadeOutsideFrame(shaded, FramePixels(*this));
         LeadDispl->SetBitmap(shaded);
     }
+    RedrawRulers(false);
 }
 
 // ---- Trimming ----
@@ -315,6 +319,7 @@ void TrimAndRotate::LeadDispl_dblClick()
             mnuUndoFraming->setEnabled(true);
             mnuImageRotate->menuAction()->setEnabled(false);
             ShowPrintPreview(false);
+            RedrawRulers(false);
             for (int k : {1, 2}) {
                 if (lnDisplRulHMark.Exists(k)) lnDisplRulHMark(k)->hide();
                 if (lnDisplRulVMark.Exists(k)) lnDisplRulVMark(k)->hide();
@@ -337,15 +342,13 @@ void TrimAndRotate::mnuUndoFraming_Click()
         [&] {
             ui::SetMousePointer(ui::Pointer::Hourglass);
             EnableImageTools();
-            // The untrimmed source again, tilted as the slider stands, with the frame where it was.
-            std::int16_t noTurn = 0;
-            GetPhoto(200, noTurn, false, QString());
-            {
-                const QSignalBlocker quiet(chkMultiPrint);
-                WorkspaceBusy = true;
-                chkMultiPrint->setChecked(false);
-                WorkspaceBusy = false;
-            }
+            // The untrimmed source again, tilted as the slider stands, with the frame where it
+            // was. The photo stays the same block: it is shown again, not loaded again.
+            Image_Transfer();
+            // Back to single mode through the switch, which brings back that mode's sheet.
+            WorkspaceBusy = true;
+            chkMultiPrint->setChecked(false);
+            WorkspaceBusy = false;
             BatchMode = false;
             ShowPrintPreview(false);
         },

@@ -1,5 +1,6 @@
 #include "workspace/VantorelFunctions.h"
 
+#include "guide/GuideBackup.h"
 #include "settings/Settings.h"
 #include "ui/Events.h"
 #include "ui/Help.h"
@@ -67,6 +68,8 @@ void Main(const QString& commandLine)
         splash->repaint();
     });
     ShowErrors([&] { gAppPath = ProgramFolderFrom(ExecutableFolder()); });
+    // Profiles a demonstration left overridden when the program ended during it.
+    ShowErrors([&] { RestoreGuideBackup(); });
     ShowErrors([&] { LoadSettings(gAppName); });
     ShowErrors([&] { SetSupportedCameras(); });
     ShowErrors([&] { LoadPrinterSettings(); });

@@ -12,8 +12,6 @@
 #include <map>
 #include <vector>
 
-// Chosen frame shape (0 none .. 5 left quarter circle; 3 oval).
-inline std::int16_t gShapeType = 0;
 // A printer (or the print-to-file canvas) gave page parameters.
 inline bool gPrinterAvailable = false;
 

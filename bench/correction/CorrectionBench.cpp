@@ -11,7 +11,7 @@
 
 #include <QApplication>
 
-#include "../support/MedianReporter.h"
+#include "BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,8 +76,8 @@ int main(int argc, char** argv)
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     // Repeated runs by default: the target line takes the median, steadier on a busy machine.
-    InitializeRepeated(argc, argv);
-    MedianReporter reporter;
+    vtbench::InitializeRepeated(argc, argv);
+    vtbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nTargets\n");
     const auto step = reporter.ms.find("BM_ResultPaneStep/real_time");

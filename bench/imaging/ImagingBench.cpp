@@ -8,13 +8,16 @@
 #include "imaging/PixelLoops.h"
 #include "imaging/Transform.h"
 
+#include "PictureFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "../support/MedianReporter.h"
+#include "BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +85,49 @@ const QString& JpegPath()
     }();
     return path;
 }
+
+// The same photo as a Photoshop file (PackBits rows, as Photoshop saves) and as a TIFF file
+// written by the save path, for the PSD load against the TIFF load.
+const QString& PsdPath()
+{
+    static const QString path = [] {
+        const QImage& img = Photo().Image();
+        vt::test::PsdSpec s;
+        s.width = img.width();
+        s.height = img.height();
+        s.compression = 1;
+        s.sample = [&img](int c, int x, int y) {
+            const QRgb p = reinterpret_cast<const QRgb*>(img.constScanLine(y))[x];
+            return c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p);
+        };
+        const QString p = Dir().filePath("photo.psd");
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly)) f.write(vt::test::PsdFile(s));
+        return p;
+    }();
+    return path;
+}
+
+const QString& TiffPath()
+{
+    static const QString path = [] {
+        const QString p = Dir().filePath("photo.tif");
+        SavePicture(Photo(), p, FileType::TIFF, 24);
+        return p;
+    }();
+    return path;
+}
+
+void LoadFile(benchmark::State& state, const QString& path)
+{
+    for (auto _ : state) {
+        Picture p = LoadPicture(path);
+        benchmark::DoNotOptimize(p.Image().constBits());
+    }
+}
+
+void BM_PsdLoad(benchmark::State& state) { LoadFile(state, PsdPath()); }
+void BM_TiffLoad(benchmark::State& state) { LoadFile(state, TiffPath()); }
 
 // The nine adjustment values of a typical profile.
 struct Profile {
@@ -212,22 +258,24 @@ BENCHMARK(BM_Resize1600)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FoldedTablesPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FoldedTablesPhotoPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullAdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PsdLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TiffLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-using RatioReporter = MedianReporter;
+using RatioReporter = vtbench::MedianReporter;
 
 void PrintRatio(const RatioReporter& rep, const char* what, const char* name, const char* base, double target)
 {
-    const auto a = rep.ms.find(name), b = rep.ms.find(base);
-    if (a == rep.ms.end() || b == rep.ms.end() || b->second <= 0) {
+    const double *a = rep.Find(name), *b = rep.Find(base);
+    if (!a || !b || *b <= 0) {
         std::printf("%-40s not measured\n", what);
         return;
     }
-    const double ratio = a->second / b->second;
+    const double ratio = *a / *b;
     if (target <= 0) {  // a figure without a target
-        std::printf("%-40s %9.2f ms  %6.2fx %s\n", what, a->second, ratio, base);
+        std::printf("%-40s %9.2f ms  %6.2fx %s\n", what, *a, ratio, base);
         return;
     }
-    std::printf("%-40s %9.2f ms  %6.2fx %-16s (target <= %.2fx) %s\n", what, a->second, ratio, base, target,
+    std::printf("%-40s %9.2f ms  %6.2fx %-16s (target <= %.2fx) %s\n", what, *a, ratio, base, target,
                 ratio <= target ? "met" : "MISSED");
 }
 
@@ -237,10 +285,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Repeated runs by default: the ratios take the medians, steadier on a busy machine.
-    InitializeRepeated(argc, argv);
+    vtbench::InitializeRepeated(argc, argv);
     Photo();
     Display();
     JpegPath();
+    PsdPath();
+    TiffPath();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios\n");
@@ -249,6 +299,7 @@ int main(int argc, char** argv)
                2.0);
     PrintRatio(reporter, "full adjustment (1600x1200)", "BM_FullAdjustDisplay/real_time", "BM_CopyDisplay/real_time", 25.0);
     PrintRatio(reporter, "JPEG load vs djpeg", "BM_JpegLoad/real_time", "BM_Djpeg/real_time", 1.25);
+    PrintRatio(reporter, "PSD load vs TIFF load (6000x4000)", "BM_PsdLoad/real_time", "BM_TiffLoad/real_time", 2.0);
     PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 0);
     PrintRatio(reporter, "resize to 1600 wide", "BM_Resize1600/real_time", "BM_CopyPhoto/real_time", 0);
     PrintRatio(reporter, "JPEG load vs copy", "BM_JpegLoad/real_time", "BM_CopyPhoto/real_time", 0);

@@ -2,14 +2,29 @@
 //   BM_CopyPhoto / BM_CopyDisplay   copy baselines (24 MP photo, display-sized copy)
 //   BM_DisplayRedraw*               a profile change redrawn through the display-sized copy (target 50 ms)
 //   BM_OutputBlock*                 a trimmed 35 x 45 mm block at 300 dpi from the 24 MP source (target 40 ms)
+//   BM_Shape*                       each frame shape on a 35 x 45 mm block at 300 dpi (target 3 ms)
+//   BM_OvalDisplay / BM_OvalCut     the oval (blur 10) on the display picture (10 ms) and on a
+//                                   2000 x 2600 cut of the photo (40 ms)
+// Each target prints one line ending in "met" or "MISSED" after the run.
 
 #include "workspace/DisplayPipeline.h"
+#include "workspace/FrameShapes.h"
+#include "workspace/SettingsLoader.h"
 
 #include "imaging/Transform.h"
 
+#include <QCoreApplication>
+
+#include "BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace vt::workspace;
 using vt::correction::AdjustmentForce;
@@ -60,10 +75,12 @@ void CopyPixels(benchmark::State& state, const Picture& pic)
 void BM_CopyPhoto(benchmark::State& state) { CopyPixels(state, Photo()); }
 void BM_CopyDisplay(benchmark::State& state) { CopyPixels(state, DisplayCopy()); }
 
-void Redraw(benchmark::State& state, AdjustmentValues profile, bool colour)
+void Redraw(benchmark::State& state, AdjustmentValues profile, bool colour, int shape = 0)
 {
     DisplayParams p;
     p.colourMode = colour;
+    p.frameShape = shape;
+    p.makeShapeFrame = MakeShapeFrame;
     p.untrimmed = true;
     p.shadeOutside = true;
     p.frame = QRectF(500, 200, 600, 800);
@@ -92,10 +109,18 @@ void BM_DisplayRedrawBlackAndWhite(benchmark::State& state)
     Redraw(state, {120, 200, -100, 0, 0, 20, 0, -20, 150}, false);
 }
 
-void Output(benchmark::State& state, int tilt)
+// The trimmed photo shown with the oval.
+void BM_DisplayRedrawOval(benchmark::State& state)
+{
+    Redraw(state, {120, 200, -100, 300, 250, 50, -40, 30, 150}, true, kShapeOval);
+}
+
+void Output(benchmark::State& state, int tilt, int shape = 0)
 {
     // 35 x 45 mm at 300 dpi is 413 x 531 pixels of the source.
     OutputParams p;
+    p.frameShape = shape;
+    p.makeShapeFrame = MakeShapeFrame;
     p.trimmed = true;
     p.tiltDegrees = tilt;
     p.trimScale = 6000.0 / 1600.0;
@@ -111,6 +136,44 @@ void Output(benchmark::State& state, int tilt)
 
 void BM_OutputBlockUntilted(benchmark::State& state) { Output(state, 0); }
 void BM_OutputBlockTilted(benchmark::State& state) { Output(state, 3); }
+void BM_OutputBlockOval(benchmark::State& state) { Output(state, 3, kShapeOval); }
+
+// A cut of the photo: the block, the display picture or a large part of the photo.
+Picture Cut(int w, int h)
+{
+    Picture p = Photo();
+    imaging::TrimBitmap(p, 1000, 500, w, h);
+    return p;
+}
+
+// One frame shape on a fresh copy of `base` per iteration; the copy is not timed.
+void Shape(benchmark::State& state, const Picture& base, int shape)
+{
+    gOvalShape = 10;
+    gOvalBlur = 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Picture p = base;
+        p.Pixels().detach();
+        state.ResumeTiming();
+        MakeShapeFrame(p, shape);
+        benchmark::DoNotOptimize(p.Image().constBits());
+    }
+}
+
+const Picture& Block()
+{
+    static const Picture p = Cut(413, 531);
+    return p;
+}
+
+void BM_ShapeBlock(benchmark::State& state) { Shape(state, Block(), int(state.range(0))); }
+void BM_OvalDisplay(benchmark::State& state) { Shape(state, DisplayCopy(), kShapeOval); }
+void BM_OvalCut(benchmark::State& state)
+{
+    static const Picture cut = Cut(2000, 2600);
+    Shape(state, cut, kShapeOval);
+}
 
 }  // namespace
 
@@ -121,5 +184,61 @@ BENCHMARK(BM_DisplayRedrawAllValues)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_DisplayRedrawBlackAndWhite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutputBlockUntilted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutputBlockTilted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayRedrawOval)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutputBlockOval)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShapeBlock)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OvalDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OvalCut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+namespace {
+
+// One line per target: the time, its ratio to a baseline when one is named, met or MISSED.
+void PrintTarget(const vtbench::MedianReporter& rep, const char* what, const std::string& name, double targetMs,
+                 const char* base = nullptr)
+{
+    const auto a = rep.ms.find(name + "/real_time");
+    if (a == rep.ms.end()) {
+        std::printf("%-44s not measured\n", what);
+        return;
+    }
+    std::string ratio;
+    if (base) {
+        const auto b = rep.ms.find(std::string(base) + "/real_time");
+        if (b != rep.ms.end() && b->second > 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "  %6.2fx %s", a->second / b->second, base);
+            ratio = text;
+        }
+    }
+    std::printf("%-44s %8.2f ms%s (target <= %.0f ms) %s\n", what, a->second, ratio.c_str(), targetMs,
+                a->second <= targetMs ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    vtbench::InitializeRepeated(argc, argv);
+    Photo();
+    DisplayCopy();
+    vtbench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nTargets\n");
+    PrintTarget(reporter, "display redraw, tables", "BM_DisplayRedrawTables", 50);
+    PrintTarget(reporter, "display redraw, all values", "BM_DisplayRedrawAllValues", 50);
+    PrintTarget(reporter, "display redraw, black and white", "BM_DisplayRedrawBlackAndWhite", 50);
+    PrintTarget(reporter, "display redraw with the oval", "BM_DisplayRedrawOval", 50);
+    PrintTarget(reporter, "output block", "BM_OutputBlockUntilted", 40);
+    PrintTarget(reporter, "output block, tilted", "BM_OutputBlockTilted", 40);
+    PrintTarget(reporter, "output block, tilted, with the oval", "BM_OutputBlockOval", 40);
+    static const char* shapes[] = {"right corner", "left corner", "oval", "right quarter circle",
+                                   "left quarter circle"};
+    for (int shape = 1; shape <= 5; ++shape)
+        PrintTarget(reporter, (std::string("block 413x531, ") + shapes[shape - 1]).c_str(),
+                    "BM_ShapeBlock/" + std::to_string(shape), 3);
+    PrintTarget(reporter, "oval on the display picture 1600x1067", "BM_OvalDisplay", 10, "BM_CopyDisplay");
+    PrintTarget(reporter, "oval on a 2000x2600 cut", "BM_OvalCut", 40);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,8 @@
 
 #include "imaging/Depth.h"
 #include "imaging/KitErrors.h"
+#include "imaging/PcdCodec.h"
+#include "imaging/PsdCodec.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -263,6 +265,9 @@ void CheckPictureSize(qint64 width, qint64 height)
 
 Picture LoadPictureFromMemory(const QByteArray& data)
 {
+    // Photoshop and Photo CD files have readers of their own, chosen by the signature only.
+    if (IsPsd(data)) return DecodePsd(data);
+    if (IsPhotoCd(data)) return DecodePhotoCd(data);
     const char* format = SniffFormat(data);
     if (!format) RaiseKitError(kerr::InvalidFormat);
     const bool jpeg = std::strcmp(format, "jpeg") == 0;

@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPaintDevice>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -73,8 +74,17 @@ long LeadControl::Bitmap() const
 void LeadControl::PictureChanged()
 {
     bitmapId_ = picture_.IsEmpty() ? 0 : gNextBitmapId++;
+    shown_ = QImage();
     sourceRect_.reset();
     displayRect_.reset();
+    if (picture_.IsEmpty()) {
+        reduced_.clear();
+        reducedKey_ = 0;
+    }
+    // A new picture is shown from its top-left corner.
+    scroll_ = QPoint();
+    LayOutScrollBars();
+    if (viewMode_ != 0) PostScroll();
     update();
 }
 
@@ -277,8 +287,10 @@ void LeadControl::CombineBitmaps(double left, double top, double width, double h
                                  double srcLeft, double srcTop, int code)
 {
     const QRect d = RoundedRect(left, top, width, height);
+    const qint64 keyBefore = picture_.Image().cacheKey();
     imaging::CombineBitmaps(picture_, d.left(), d.top(), d.width(), d.height(), src, Whole(ToPixels(srcLeft)),
                             Whole(ToPixels(srcTop)), code);
+    RefreshReducedCopies(d, keyBefore);
     update();
 }
 
@@ -489,12 +501,12 @@ void LeadControl::SetHeight(double twips)
 
 double LeadControl::InnerWidth() const
 {
-    return FromPixels(QWidget::width());
+    return FromPixels(InnerRect().width());
 }
 
 double LeadControl::InnerHeight() const
 {
-    return FromPixels(QWidget::height());
+    return FromPixels(InnerRect().height());
 }
 
 void LeadControl::SetPaintSizeMode(PaintSize mode)
@@ -506,8 +518,19 @@ void LeadControl::SetPaintSizeMode(PaintSize mode)
 void LeadControl::SetZoom(int percent)
 {
     if (percent < 1) RaiseKitError(kerr::InvalidParameter);
+    // The scrolling view keeps the picture point in the middle of the control where it is.
+    const QRect inner = InnerRect();
+    const QSize before = ZoomedSize();
     zoom_ = percent;
     displayRect_.reset();
+    const QSize after = ZoomedSize();
+    if (viewMode_ != 0 && before.width() > 0 && before.height() > 0) {
+        scroll_ = QPoint(Whole((scroll_.x() + inner.width() / 2.0) * after.width() / before.width() - inner.width() / 2.0),
+                         Whole((scroll_.y() + inner.height() / 2.0) * after.height() / before.height() -
+                               inner.height() / 2.0));
+    }
+    LayOutScrollBars();
+    PostScroll();
     update();
 }
 
@@ -541,7 +564,7 @@ QRect LeadControl::DisplayRect() const
     }
     case PaintSize::Normal:
     default:
-        return QRect(0, 0, Whole(pw * zoom_ / 100.0), Whole(ph * zoom_ / 100.0));
+        return QRect(-scroll_.x(), -scroll_.y(), Whole(pw * zoom_ / 100.0), Whole(ph * zoom_ / 100.0));
     }
 }
 
@@ -549,6 +572,8 @@ void LeadControl::SetSourceRect(const QRect& r)
 {
     displayRect_ = DisplayRect();
     sourceRect_ = r;
+    LayOutScrollBars();
+    PostScroll();
     update();
 }
 
@@ -556,6 +581,8 @@ void LeadControl::SetDisplayRect(const QRect& r)
 {
     sourceRect_ = SourceRect();
     displayRect_ = r;
+    LayOutScrollBars();
+    PostScroll();
     update();
 }
 
@@ -625,17 +652,10 @@ void LeadControl::RepaintRect(double left, double top, double width, double heig
     update(RoundedRect(left, top, width, height));
 }
 
-void LeadControl::paintEvent(QPaintEvent*)
+void LeadControl::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    if (!picture_.IsEmpty()) {
-        const QRect src = SourceRect();
-        const QRect dst = DisplayRect();
-        if (!src.isEmpty() && !dst.isEmpty()) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, dst.size() != src.size());
-            p.drawImage(dst, picture_.Image(), src);
-        }
-    }
+    PaintExposed(p, event->rect());
     if (frameVisible_ && !frame_.isEmpty()) {
         // A two-tone dashed outline stays visible on light and dark pictures alike.
         const QRect r = frame_.adjusted(0, 0, -1, -1);
@@ -646,22 +666,44 @@ void LeadControl::paintEvent(QPaintEvent*)
     }
 }
 
+void LeadControl::SetPaintIntensity(int v)
+{
+    if (v < -1000 || v > 1000) RaiseKitError(kerr::InvalidParameter);
+    paintIntensity_ = v;
+    update();
+}
+
+const QImage& LeadControl::ShownImage() const
+{
+    if (paintIntensity_ == 0) return picture_.Image();
+    // The copy follows every change of the pixels: writing to them changes the image's key.
+    const qint64 key = picture_.Image().cacheKey();
+    if (shown_.isNull() || key != shownKey_ || shownIntensity_ != paintIntensity_) {
+        imaging::Picture copy(picture_.Image());  // the whole picture, whatever its region
+        imaging::ChangeIntensity(copy, paintIntensity_);
+        shown_ = copy.Image();
+        shownKey_ = key;
+        shownIntensity_ = paintIntensity_;
+    }
+    return shown_;
+}
+
 void LeadControl::mousePressEvent(QMouseEvent* e)
 {
-    emit MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), FromPixels(e->position().x()),
-                   FromPixels(e->position().y()));
+    emit MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
+                   MouseFromPixels(e->position().y()));
 }
 
 void LeadControl::mouseMoveEvent(QMouseEvent* e)
 {
-    emit MouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), FromPixels(e->position().x()),
-                   FromPixels(e->position().y()));
+    emit MouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
+                   MouseFromPixels(e->position().y()));
 }
 
 void LeadControl::mouseReleaseEvent(QMouseEvent* e)
 {
-    emit MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), FromPixels(e->position().x()),
-                 FromPixels(e->position().y()));
+    emit MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
+                 MouseFromPixels(e->position().y()));
     if (rect().contains(e->position().toPoint())) emit Click();
 }
 

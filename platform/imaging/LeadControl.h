@@ -15,6 +15,7 @@
 //   ImagingProp49..52 FrameLeft/Top/Width/Height              ImagingProp56 Unit
 //   ImagingProp60/61 InnerWidth/InnerHeight                   ImagingProp155 Zoom
 //   ImagingProp27/28 DisplayedWidthPixels/DisplayedHeightPixels
+//   ImagingProp154 ViewMode (4: the scrolling view of the editor's picture)
 //   ImagingOp282 SmoothBitmap    ImagingOp291 Negative        ImagingOp378 SetColorKey
 //   ImagingOp388 RepaintRect     ImagingOp413 DrawFilledEllipse  ImagingOp433 DrawShape
 //   DrawProp166/169 SetDrawColours   DrawProp193..196 SetShapeBox   DrawProp184/198 SetShapeColours
@@ -35,7 +36,11 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QScrollBar;
 
 namespace imaging {
 
@@ -218,7 +223,50 @@ public:
     void Repaint() { update(); }
     void RepaintRect(double left, double top, double width, double height, bool = false);
 
+    // Brightness the picture is shown with, -1000..1000 (0 shows it as it is): every level
+    // moves by v x 255 / 1000 on screen only; the picture itself is never changed. The shown
+    // copy is made once per picture and value, not on every paint.
+    int PaintIntensity() const { return paintIntensity_; }
+    void SetPaintIntensity(int v);
+    // --- Scrolling view (the editor's picture) ----------------------------------------------
+    // ViewMode 0 is a plain display; 4 a scrolling view: while the picture at its zoom is
+    // larger than the control, scroll bars appear on the control and the arrow keys scroll
+    // it, and DisplayLeft / DisplayTop become 0 or negative. In every mode Scroll is posted
+    // after each scroll and zoom change: it arrives once the current handler has returned.
+    int ViewMode() const { return viewMode_; }
+    void SetViewMode(int mode);
+    // The unit of mouse positions: the control's own (the default), or 1 twips, 3 pixels,
+    // so that the mouse may speak twips while picture operations work in pixels.
+    int MouseUnit() const { return mouseUnit_.value_or(unit_); }
+    void SetMouseUnit(int unit);
+    // The display rectangle by member (control pixels) and the source rectangle (picture
+    // pixels). In the scrolling view, DisplayLeft and DisplayTop set the scroll position.
+    int DisplayLeft() const { return DisplayRect().left(); }
+    int DisplayTop() const { return DisplayRect().top(); }
+    int DisplayWidth() const { return DisplayRect().width(); }
+    int DisplayHeight() const { return DisplayRect().height(); }
+    void SetDisplayLeft(int v);
+    void SetDisplayTop(int v);
+    void SetDisplayWidth(int v);
+    void SetDisplayHeight(int v);
+    int SourceLeft() const { return SourceRect().left(); }
+    int SourceTop() const { return SourceRect().top(); }
+    int SourceWidth() const { return SourceRect().width(); }
+    int SourceHeight() const { return SourceRect().height(); }
+    // Reduced copies of the picture: copy k is the picture halved k times (each pixel the
+    // average of 2 x 2), down to a few pixels. A reduced view is painted from them. They are
+    // made once per picture, when first needed; CombineBitmaps refreshes only the rectangle
+    // it wrote, and so does PictureRectChanged after a write through MutablePicture().
+    void PrepareReducedCopies() const;
+    int ReducedCopyCount() const;          // copies 1 .. count exist (after preparing)
+    const QImage& ReducedCopy(int k) const;  // k >= 1; prepares the copies when needed
+    void PictureRectChanged(const QRect& pixels);
+
 signals:
+    void Scroll();
+    // Key codes as the classic key handlers know them (ui/Keys.h); Shift 1, Ctrl 2, Alt 4.
+    void KeyDown(int keyCode, int shift);
+    void KeyUp(int keyCode, int shift);
     // Button 1 left, 2 right, 4 middle; Shift 1 Shift, 2 Ctrl, 4 Alt; x and y in the unit.
     void MouseDown(int button, int shift, double x, double y);
     void MouseMove(int button, int shift, double x, double y);
@@ -232,6 +280,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The scrolling view and the keys.
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void PictureChanged();
@@ -239,6 +291,15 @@ private:
     QRect RoundedRect(double left, double top, double width, double height) const;
     void SetRegionShape(const Region& shape, int mode);
     void ApplyGeometry();
+    // The scrolling view and the reduced copies (LeadView.cpp).
+    double MouseFromPixels(double px) const;
+    QSize ZoomedSize() const;
+    QRect InnerRect() const;
+    void LayOutScrollBars();
+    void PostScroll();
+    void ScrollBy(int dx, int dy);
+    void PaintExposed(QPainter& painter, const QRect& exposed) const;
+    void RefreshReducedCopies(const QRect& pixels, qint64 keyBefore);
 
     imaging::Picture picture_;
     long bitmapId_ = 0;
@@ -259,6 +320,22 @@ private:
     QRect frame_;  // control pixels
     int pointer_ = 0;
     QCursor pointerIcon_;
+    // What is painted: the picture, or its copy with the display-only brightness.
+    const QImage& ShownImage() const;
+    int paintIntensity_ = 0;
+    mutable QImage shown_;
+    mutable qint64 shownKey_ = 0;
+    mutable int shownIntensity_ = 0;
+    // The scrolling view and the reduced copies.
+    int viewMode_ = 0;
+    std::optional<int> mouseUnit_;
+    QPoint scroll_;  // control pixels scrolled right and down
+    QScrollBar* hBar_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    bool layingOut_ = false;
+    bool scrollPosted_ = false;
+    mutable std::vector<QImage> reduced_;  // [0] is copy 1
+    mutable qint64 reducedKey_ = 0;        // the picture's cache key the copies belong to
 };
 
 // A work control created at run time under a name of its own (its objectName), hidden.

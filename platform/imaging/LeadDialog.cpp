@@ -67,6 +67,7 @@ bool LeadDialog::ShowSaveDialog(QWidget* owner)
     req.fileName = DialogFileName;
     req.mustExist = false;
     req.owner = owner;
+    req.acceptLabel = DialogText(kSaveButtonText);
     const auto answer = ui::CurrentPrompter().SaveFile(req);
     if (!answer || answer->path.isEmpty()) {
         DialogFileName.clear();

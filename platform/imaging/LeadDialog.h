@@ -23,6 +23,9 @@ struct SaveType {
     QString pattern; // "*.bmp"
 };
 
+// Caption number of the save dialog's accept button.
+inline constexpr int kSaveButtonText = 362;
+
 // The five save types of the program, in order: BMP 24, 8 and 1 bit, JPEG, TIFF.
 std::vector<SaveType> StandardSaveTypes();
 
@@ -42,7 +45,9 @@ public:
     void SetSavePicture(const Picture* pic) { savePicture_ = pic; }
 
     void ShowOpenDialog(QWidget* owner);
-    // Writes the picture in the chosen type; returns false when cancelled.
+    // Writes the picture in the chosen type (through a temporary file; the dialog asks
+    // before replacing a file); returns false when cancelled. The accept button reads
+    // DialogText(kSaveButtonText) when that is set.
     bool ShowSaveDialog(QWidget* owner);
     void ShowFolderDialog(QWidget* owner);
 

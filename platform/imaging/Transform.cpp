@@ -146,7 +146,11 @@ void RotateBitmap(Picture& pic, int angle, int flags, Colour fill)
         const int quarters = angle / 9000;
         QImage turned = QuarterTurn(src, quarters);
         if (resize || turned.size() == src.size()) {
+            // The whole picture turned: a quarter or three-quarter turn turns its pixels'
+            // proportions with it.
+            const int resX = pic.ResolutionX(), resY = pic.ResolutionY();
             pic.SetImage(turned);
+            if (quarters % 2 != 0) pic.SetResolution(resY, resX);
             return;
         }
         // Same canvas: the turned picture centred on it, the rest filled.

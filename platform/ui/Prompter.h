@@ -48,6 +48,7 @@ struct FileRequest {
     QString fileName;       // proposed name (save) or preselected file (open)
     bool mustExist = true;  // open: the file must exist; save: ask before overwriting when false
     QWidget* owner = nullptr;
+    QString acceptLabel;    // caption of the accept button; empty: the dialog's own
 };
 
 struct FileAnswer {

@@ -126,6 +126,7 @@ private:
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : (r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
         if (save && r.mustExist) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (!r.acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, r.acceptLabel);
         QStringList each;
         NameFilters(r.filters, &each);
         if (!each.isEmpty()) {

@@ -183,6 +183,33 @@ TEST_F(Control, ShowsTheSourceRectangleInTheDisplayRectangle)
     EXPECT_EQ(whole.pixel(8, 1) & 0xffffffu, 0x0000ffu);
 }
 
+TEST_F(Control, PaintIntensityDarkensOnlyWhatIsShown)
+{
+    LeadControl c;
+    c.resize(4, 4);
+    c.SetBitmap(Flat(4, 4, 0x808080));
+    // A region limits the kit's own intensity change, never the display brightness.
+    c.SetRectRegion(0, 0, 15, 15, 1);
+    const long id = c.Bitmap();
+    c.SetPaintIntensity(-250);  // 255 x -250 / 1000 = -63.75: 64 levels darker
+    EXPECT_EQ(c.PaintIntensity(), -250);
+    const QImage dark = c.grab().toImage();
+    EXPECT_EQ(dark.pixel(0, 0) & 0xffffffu, 0x404040u);
+    EXPECT_EQ(dark.pixel(3, 3) & 0xffffffu, 0x404040u);
+    EXPECT_EQ(At(c.Picture(), 0, 0), 0x808080u);  // the picture is untouched
+    EXPECT_EQ(c.Bitmap(), id);
+
+    // Writing to the picture shows the new pixels with the same brightness.
+    c.MutablePicture().Pixels().fill(qRgb(200, 100, 50));
+    c.Repaint();
+    EXPECT_EQ(c.grab().toImage().pixel(1, 1) & 0xffffffu, 0x882400u);
+
+    c.SetPaintIntensity(0);
+    EXPECT_EQ(c.grab().toImage().pixel(1, 1) & 0xffffffu, 0xc86432u);
+    EXPECT_EQ(ErrorOf([&] { c.SetPaintIntensity(1001); }), kerr::InvalidParameter);
+    EXPECT_EQ(c.PaintIntensity(), 0);
+}
+
 TEST_F(Control, PaintToDCConvertsTwipsToTheDevice)
 {
     LeadControl c;
@@ -351,6 +378,7 @@ TEST(Dialogs, SaveWritesTheChosenTypeAndCancelSavesNothing)
     LeadDialog d;
     d.SetSavePicture(&pic);
     d.DialogTitle = "Сохранить как ...";
+    d.SetDialogText(imaging::kSaveButtonText, "Сохранить");
     EXPECT_TRUE(d.ShowSaveDialog(nullptr));
     EXPECT_EQ(d.DialogFileName, jpg + ".jpg");
     EXPECT_EQ(d.FileTitle(), "saved.jpg");
@@ -362,6 +390,7 @@ TEST(Dialogs, SaveWritesTheChosenTypeAndCancelSavesNothing)
     EXPECT_EQ(req.filters[0].description, "BMP 24 bit");
     EXPECT_EQ(req.filters[4].description, "TIFF");
     EXPECT_EQ(req.filterIndex, 0);
+    EXPECT_EQ(req.acceptLabel, "Сохранить");
 
     EXPECT_FALSE(d.ShowSaveDialog(nullptr));
     EXPECT_TRUE(d.DialogFileName.isEmpty());

@@ -62,6 +62,29 @@ TEST(Transform, QuarterTurnKeepingTheSizeFillsWhite)
     EXPECT_EQ(At(turned, 3, 1), 0x000000u);
 }
 
+TEST(Transform, WholeQuarterTurnsTurnThePixelsProportionsToo)
+{
+    // 200 x 100 dpi: pixels twice as tall as wide. Turned a quarter, they lie on their side.
+    struct Case {
+        int w, h, angle, flags;
+        int resX, resY;
+    } cases[] = {
+        {4, 2, 9000, kRotateResize, 100, 200},
+        {4, 2, 27000, kRotateResize, 100, 200},
+        {4, 2, -9000, kRotateResize, 100, 200},
+        {4, 2, 18000, kRotateResize, 200, 100},
+        {3, 3, 9000, 0, 100, 200},   // square: the whole picture turns in place
+        {4, 2, 9000, 0, 200, 100},   // the canvas stays: neither size nor resolution swaps
+    };
+    for (const Case& c : cases) {
+        Picture pic = Flat(c.w, c.h, 0x102030);
+        pic.SetResolution(200, 100);
+        RotateBitmap(pic, c.angle, c.flags, 0xffffff);
+        EXPECT_EQ(pic.ResolutionX(), c.resX) << c.w << "x" << c.h << " " << c.angle << " flags " << c.flags;
+        EXPECT_EQ(pic.ResolutionY(), c.resY) << c.w << "x" << c.h << " " << c.angle << " flags " << c.flags;
+    }
+}
+
 TEST(Transform, SmallTiltKeepsSizeWhitensCornersAndTurnsClockwise)
 {
     // A black picture with a red dot right of the centre.

@@ -1,10 +1,11 @@
 // The Qt message box as the operator sees it: Russian button captions, and the answer
-// that matches the button pressed.
+// that matches the button pressed; the save dialog's accept caption.
 
 #include "ui/Prompter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -66,5 +67,30 @@ TEST(QtPrompter, ButtonsCarryRussianCaptionsAndAnswerByButton)
         expected.sort();
         EXPECT_EQ(sorted, expected) << c.press.toStdString();
         EXPECT_EQ(got, c.answer) << c.press.toStdString();
+    }
+}
+
+TEST(QtPrompter, SaveDialogShowsTheGivenAcceptCaption)
+{
+    auto prompter = ui::MakeQtPrompter();
+    for (const QString& caption : {QStringLiteral("Сохранить"), QString()}) {
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = dialog->labelText(QFileDialog::Accept);
+            dialog->reject();
+        });
+        ui::FileRequest r;
+        r.title = QStringLiteral("Сохранить как ...");
+        r.filters = {{QStringLiteral("BMP 24 bit"), QStringLiteral("*.bmp")}};
+        r.mustExist = false;
+        r.acceptLabel = caption;
+        EXPECT_FALSE(prompter->SaveFile(r).has_value());
+        // Without a caption of its own the dialog keeps its standard one.
+        if (caption.isEmpty())
+            EXPECT_FALSE(seen.isEmpty());
+        else
+            EXPECT_EQ(seen, caption);
     }
 }

@@ -7,21 +7,6 @@
 
 using vt::print::LastIndex;
 
-namespace {
-
-// Whether any pixel is mostly green (the photo is red and blue; text edges are smoothed).
-bool HasGreen(const QImage& img)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            if (c.green() > 150 && c.red() < 110 && c.blue() < 110) return true;
-        }
-    return false;
-}
-
-}  // namespace
-
 TEST_F(PrintWindowTest, PreviewAtFortyPerCentPlacesThePaperAndEveryItem)
 {
     TrimAndRotate& w = Load();
@@ -62,7 +47,7 @@ TEST_F(PrintWindowTest, PreviewAtFortyPerCentPlacesThePaperAndEveryItem)
 
 TEST_F(PrintWindowTest, SeveralSheetsShowTheLastAndABeyondRequestShowsTheLastToo)
 {
-    gPhotoQty = 40;  // six rows of six fit an A4 sheet: 40 copies take two
+    gPhotoFormats.front().Qty = 40;  // six rows of six fit an A4 sheet: 40 copies take two
     TrimAndRotate& w = Load();
     PutTrimmedPhoto(w);
     EXPECT_EQ(w.Layout.SheetCount, 2);

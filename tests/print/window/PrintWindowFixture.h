@@ -22,6 +22,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Whether any pixel is mostly green (the photo is red and blue; text edges are smoothed).
+inline bool HasGreen(const QImage& img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.green() > 150 && c.red() < 110 && c.blue() < 110) return true;
+        }
+    return false;
+}
+
 class PrintWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,6 +69,11 @@ protected:
         f.Qty = 6;
         f.Colour = 1;
         gPhotoFormats.push_back(f);
+        // The two current adjustment profiles, as the start-up makes sure they exist.
+        for (const QString& name : {kCurrentProfile, kCurrentProfileBW})
+            settings::SaveSetting(gAppName, QStringLiteral("ImAdjustment"), name, kZeroAdjustment);
+        gSelectedImParamName = kCurrentProfile;
+        gSelectedImParamNameBW = kCurrentProfileBW;
 
         auto backend = std::make_unique<printing::FakePrintBackend>();
         fake = backend.get();

@@ -60,7 +60,7 @@ TEST_F(PrintWindowTest, TypedQuantityCountsWhenTheBoxIsLeft)
 
 TEST_F(PrintWindowTest, QuantityOutsideOneToFiftyIsRefusedAtOnce)
 {
-    for (const char* typed : {"0", "51", "-"}) {
+    for (const char* typed : {"0", "51", "-", "1e3", ""}) {
         SCOPED_TRACE(typed);
         TrimAndRotate& w = Load();
         PutTrimmedPhoto(w);
@@ -68,13 +68,30 @@ TEST_F(PrintWindowTest, QuantityOutsideOneToFiftyIsRefusedAtOnce)
         const auto shownBefore = prompts->MessageTexts().size();
         prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Допускается ввод значений от 1 до 50"));
         w.PhQtyText->selectAll();
-        QTest::keyClicks(w.PhQtyText, QString::fromLatin1(typed));
+        if (*typed)
+            QTest::keyClicks(w.PhQtyText, QString::fromLatin1(typed));
+        else
+            QTest::keyClick(w.PhQtyText, Qt::Key_Backspace);
         EXPECT_EQ(w.PhQtyText->text(), QStringLiteral("3"));
         EXPECT_EQ(w.PhQtySlider->value(), 3);
         EXPECT_EQ(PhotosLaidOut(w), 3);
         EXPECT_EQ(prompts->MessageTexts().size(), shownBefore + 1);
         EXPECT_EQ(prompts->Pending(), 0u);
     }
+}
+
+TEST_F(PrintWindowTest, LeadingNumberOfATypedQuantityCountsWhenTheBoxIsLeft)
+{
+    TrimAndRotate& w = Load();
+    PutTrimmedPhoto(w);
+    w.PhQtySlider->setValue(5);
+    w.PhQtyText->selectAll();
+    QTest::keyClicks(w.PhQtyText, QStringLiteral("7abc"));
+    EXPECT_EQ(w.PhQtySlider->value(), 5);
+    QTest::keyClick(w.PhQtyText, Qt::Key_Return);
+    EXPECT_EQ(w.PhQtySlider->value(), 7);
+    EXPECT_EQ(PhotosLaidOut(w), 7);
+    EXPECT_TRUE(prompts->Log().empty());
 }
 
 TEST_F(PrintWindowTest, ChangingTheQuantityReturnsThePreviewToSingleMode)

@@ -18,7 +18,7 @@ struct RecordedPrompt {
     QString text;  // message text, input prompt or dialog title
     ui::MsgIcon icon = ui::MsgIcon::None;
     ui::MsgButtons buttons = ui::MsgButtons::OK;
-    ui::FileRequest file;  // for file dialogs
+    ui::FileRequest file;  // for file dialogs (a folder dialog: its title and initial folder)
 };
 
 class ScriptedPrompter final : public ui::Prompter {

@@ -2,6 +2,9 @@
 
 #include "PhotoFixture.h"
 
+#include "PictureFiles.h"
+
+#include <QBuffer>
 #include <QFile>
 
 namespace {
@@ -173,7 +176,101 @@ INSTANTIATE_TEST_SUITE_P(
                         return WriteBytes(d + QStringLiteral("/cut.jpg"), all.left(all.size() / 2));
                     }},
         BadFileCase{"TooLargeForMemory", 20001,
-                    [](const QString& d) { return WriteBytes(d + QStringLiteral("/huge.bmp"), HugeBmpHeader()); }}),
+                    [](const QString& d) { return WriteBytes(d + QStringLiteral("/huge.bmp"), HugeBmpHeader()); }},
+        BadFileCase{"PhotoshopWithoutComposite", 20007,
+                    [](const QString& d) {
+                        vt::test::PsdSpec s;
+                        s.composite = false;
+                        return WriteBytes(d + QStringLiteral("/layers.psd"), vt::test::PsdFile(s));
+                    }},
+        BadFileCase{"PhotoshopDuotone", 20012,
+                    [](const QString& d) {
+                        vt::test::PsdSpec s;
+                        s.mode = 8;
+                        s.channels = 1;
+                        return WriteBytes(d + QStringLiteral("/duotone.psd"), vt::test::PsdFile(s));
+                    }},
+        BadFileCase{"PhotoshopHeaderTooLargeForMemory", 20001,
+                    [](const QString& d) {
+                        vt::test::PsdSpec s;
+                        s.width = s.height = 30000;
+                        s.composite = false;
+                        return WriteBytes(d + QStringLiteral("/huge.psd"), vt::test::PsdFile(s));
+                    }},
+        BadFileCase{"TruncatedPhotoCd", 20007,
+                    [](const QString& d) {
+                        const QByteArray pack = vt::test::PhotoCdFile([](int, int) {
+                            return std::array<std::uint8_t, 3>{128, 156, 137};
+                        });
+                        return WriteBytes(d + QStringLiteral("/img0001.pcd"), pack.left(pack.size() / 2));
+                    }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Photoshop and Photo CD files open from the dialog like any other photo; a greyscale
+// Photoshop file turns the work to black and white; the signature, not the name, decides.
+struct OtherFormatCase {
+    const char* label;
+    const char* name;
+    std::function<QByteArray()> bytes;
+    int width, height;
+    bool grey;
+};
+
+class OtherFormats : public PhotoTest, public ::testing::WithParamInterface<OtherFormatCase> {};
+
+TEST_P(OtherFormats, OpenFromTheDialogLikeAnyPhoto)
+{
+    const OtherFormatCase& c = GetParam();
+    gColorMode = true;
+    TrimAndRotate& w = Load();
+    const QString path = WriteBytes(programDir + QStringLiteral("/") + QString::fromLatin1(c.name), c.bytes());
+    prompts->ExpectOpenFile(path);
+    std::int16_t turns = 0;
+    w.GetPhoto(0, turns, true, QString());
+
+    EXPECT_EQ(prompts->Pending(), 0u);
+    ExpectPhotoShown(w);
+    EXPECT_EQ(w.LeadSource->Picture().Width(), c.width);
+    EXPECT_EQ(w.LeadSource->Picture().Height(), c.height);
+    EXPECT_EQ(w.SourceIsGrey, c.grey);
+    EXPECT_EQ(gColorMode, !c.grey);
+}
+
+vt::test::PsdSpec PhotoshopPortrait(int mode, int channels)
+{
+    vt::test::PsdSpec s;
+    s.width = 300;
+    s.height = 400;
+    s.mode = mode;
+    s.channels = channels;
+    s.compression = 1;
+    s.sample = [](int c, int x, int y) { return (x + y + 50 * c) & 255; };
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OtherFormats,
+    ::testing::Values(
+        OtherFormatCase{"PhotoshopRgb", "portrait.psd", [] { return vt::test::PsdFile(PhotoshopPortrait(3, 3)); }, 300,
+                        400, false},
+        OtherFormatCase{"PhotoshopGrey", "grey.psd", [] { return vt::test::PsdFile(PhotoshopPortrait(1, 1)); }, 300,
+                        400, true},
+        OtherFormatCase{"PhotoCd", "img0001.pcd",
+                        [] {
+                            return vt::test::PhotoCdFile([](int x, int y) {
+                                return std::array<std::uint8_t, 3>{std::uint8_t((x + y) & 255), 156, 137};
+                            });
+                        },
+                        768, 512, false},
+        OtherFormatCase{"JpegNamedPsd", "really.psd",
+                        [] {
+                            QByteArray jpeg;
+                            QBuffer buffer(&jpeg);
+                            buffer.open(QIODevice::WriteOnly);
+                            ColourPhoto(120, 90).save(&buffer, "JPEG");
+                            return jpeg;
+                        },
+                        120, 90, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PhotoTest, EmptyingTheWorkspaceIsSilent)

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMdiSubWindow>
@@ -264,4 +265,31 @@ TEST_F(Startup, MainWindowMenuAndPrintingThroughTheActiveChild)
     });
     m.mnuHelpAbout->trigger();
     EXPECT_EQ(texts, (QStringList{"Программа Vantorel", "Версия: 2.0.2", "Название: Vantorel"}));
+}
+
+TEST_F(Startup, KitCompressedPhotoOnTheCommandLineIsReportedAsAnInvalidFormat)
+{
+    // The kit's own CMP format has no public decoder: the start-up names the file, the
+    // real workspace refuses it with the catalogue's text, and the program stays up.
+    WriteFormats();
+    Save("showTutorial", "1");
+    const QString path = program + "/scan.cmp";
+    QFile cmp(path);
+    ASSERT_TRUE(cmp.open(QIODevice::WriteOnly));
+    cmp.write(QByteArray("\x00\x01CMP picture data", 18));
+    cmp.close();
+    InstallWorkspaceHost(MakeDefaultWorkspaceHost());
+    vt::test::PrompterScope prompts;
+    prompts->ExpectMessage(ui::MsgResult::OK, "Ошибка № 20009\rНедопустимый формат файла");
+
+    Main("\"" + path + "\"");
+
+    EXPECT_EQ(prompts->Pending(), 0u);
+    EXPECT_TRUE(FileFromCommandLine);
+    ASSERT_NE(gFrmMain, nullptr);
+    EXPECT_TRUE(gFrmMain->isVisible());
+    QWidget* ws = StartupWorkspace();
+    ASSERT_NE(ws, nullptr);
+    EXPECT_TRUE(ws->isVisible());
+    EXPECT_TRUE(ws->isEnabled());
 }

@@ -203,7 +203,7 @@ TEST_F(WorkspaceTest, ScrollBarRangesAndZoomList) {
     EXPECT_EQ(w.RotateSlider->value(), 0);
     EXPECT_EQ(w.PhQtySlider->minimum(), 1);
     EXPECT_EQ(w.PhQtySlider->maximum(), 50);
-    EXPECT_EQ(w.PhQtySlider->value(), 1);
+    EXPECT_EQ(w.PhQtySlider->value(), 2);  // the chosen format's quantity, taken over at load
     EXPECT_EQ(w.VScroll->singleStep(), 50);
     EXPECT_EQ(w.VScroll->pageStep(), 100);
     QStringList zooms;

@@ -151,19 +151,21 @@ TEST_F(WorkspaceTest, PrintingToFilesSkipsThePrinterCheck) {
     EXPECT_TRUE(prompts->Log().empty());
 }
 
-TEST_F(WorkspaceTest, StoredZoomSelectsItsEntryOrNothing) {
+TEST_F(WorkspaceTest, StoredZoomSelectsItsEntryOrFortyPerCent) {
     struct Case {
         const char* stored;
         int index;
         int zoom;
+        const char* kept;
     };
-    for (const Case c : {Case{"10%", 0, 10}, {"70%", 6, 70}, {"100%", 9, 100}, {"75%", -1, 0}, {"70", -1, 0}}) {
+    for (const Case c : {Case{"10%", 0, 10, "10%"}, {"70%", 6, 70, "70%"}, {"100%", 9, 100, "100%"},
+                         {"75%", 3, 40, "40%"}, {"70", 3, 40, "40%"}}) {
         SCOPED_TRACE(c.stored);
         gPrvZoom = QString::fromLatin1(c.stored);
         TrimAndRotate& w = Load();
         EXPECT_EQ(w.cmbZoomPrv->currentIndex(), c.index);
         EXPECT_EQ(w.PreviewZoom, c.zoom);
-        EXPECT_EQ(gPrvZoom, QString::fromLatin1(c.stored));
+        EXPECT_EQ(gPrvZoom, QString::fromLatin1(c.kept));
     }
 }
 

@@ -37,7 +37,10 @@ TEST_F(WorkspaceTest, ClosingWithOkSavesTheWorkspaceSettingsAndEnds) {
     gOpenPhotoFolder = QStringLiteral("/photos/in");
     gSelectedImParamName = QStringLiteral("Тёплый");
     gSelectedImParamNameBW = QStringLiteral("Контраст-ЧБ");
+    for (const QString& name : {gSelectedImParamName, gSelectedImParamNameBW})
+        settings::SaveSetting(gAppName, QStringLiteral("ImAdjustment"), name, kZeroAdjustment);
     gColorMode = false;
+    gPhotoFormats[2].Colour = 0;  // the chosen format is taken over at load: black-and-white
     gFixRotate = 3;
     gPrvZoom = QStringLiteral("60%");
     gOptimizePrint = true;

@@ -58,6 +58,11 @@ protected:
             f.Colour = 1;
             gPhotoFormats.push_back(f);
         }
+        // The two current adjustment profiles, as the start-up makes sure they exist.
+        for (const QString& name : {kCurrentProfile, kCurrentProfileBW})
+            settings::SaveSetting(gAppName, QStringLiteral("ImAdjustment"), name, kZeroAdjustment);
+        gSelectedImParamName = kCurrentProfile;
+        gSelectedImParamNameBW = kCurrentProfileBW;
         InstallPrinters({QStringLiteral("Office Laser"), QStringLiteral("Photo Jet")});
         StorePrinterName({});
     }

@@ -1,7 +1,8 @@
 #pragma once
-// A console reporter that also keeps each benchmark's real time per iteration (ms) for the
-// target lines: the median when the run was repeated (--benchmark_repetitions), which the
-// load of a shared machine disturbs far less than the mean.
+// What the benchmark programs share: each benchmark is run five times unless the command
+// line says how often, and a reporter keeps every figure's real time per iteration in
+// milliseconds (the median of the repetitions, which the load of a shared machine disturbs far
+// less than the mean) for the target lines printed after the runs.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace vtbench {
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -29,15 +32,22 @@ public:
             }
         }
     }
+    // The figure of a run name ("BM_Name/real_time"), or nullptr when it was not measured.
+    const double* Find(const std::string& name) const
+    {
+        const auto it = ms.find(name);
+        return it == ms.end() ? nullptr : &it->second;
+    }
     std::map<std::string, double> ms;
     std::set<std::string> medians;
 };
 
-// Initialises the library with five repetitions and only their aggregates reported, unless
-// the command line asks for repetitions itself.
+// benchmark::Initialize with five repetitions reported as aggregates added unless
+// --benchmark_repetitions is given.
 inline void InitializeRepeated(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
+    static std::vector<char*> args;
+    args.assign(argv, argv + argc);
     bool repetitionsGiven = false;
     for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
     static char repetitions[] = "--benchmark_repetitions=5";
@@ -50,3 +60,5 @@ inline void InitializeRepeated(int argc, char** argv)
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
 }
+
+}  // namespace vtbench

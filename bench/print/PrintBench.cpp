@@ -1,0 +1,200 @@
+// The paper preview of the workspace window, headless, on a fake A4 printer at 600 dpi:
+// 50 copies of a 30 x 40 mm photo whose display picture is 1600 x 1200 pixels.
+//   BM_RebuildAndDraw/40, /100   layout rebuilt and the sheet drawn (target 40 ms each)
+//   BM_ZoomChange                40 % <-> 100 % on the loaded controls (target 15 ms)
+//   BM_Redraw/0, /1              the sheet drawn anew without and with size labels
+//                                (labels on: at most 1.5 times the time without)
+
+#include "workspace/TrimAndRotate.h"
+
+#include "print/PrinterModeStore.h"
+#include "printing/FakePrintBackend.h"
+#include "settings/Settings.h"
+#include "ui/Prompter.h"
+#include "ui/Units.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "BenchReport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// No question may stop a measurement: every prompt is counted and answered with its first button.
+class CountingPrompter final : public ui::Prompter {
+public:
+    int prompts = 0;
+    ui::MsgResult Message(const ui::MessageRequest& r) override
+    {
+        ++prompts;
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
+        return ui::MsgResult::OK;
+    }
+    std::optional<QString> Input(const ui::InputRequest&) override { return std::nullopt; }
+    std::optional<ui::FileAnswer> OpenFile(const ui::FileRequest&) override { return std::nullopt; }
+    std::optional<ui::FileAnswer> SaveFile(const ui::FileRequest&) override { return std::nullopt; }
+    std::optional<QString> Folder(const ui::FolderRequest&) override { return std::nullopt; }
+    std::optional<long> Colour(long initial, QWidget*) override { return initial; }
+};
+
+CountingPrompter* gPrompter = nullptr;
+
+TrimAndRotate& Window()
+{
+    static TrimAndRotate* w = [] {
+        auto* window = new TrimAndRotate;
+        window->SetHostClientSize(QSize(1280, 720));
+        window->EndProgram = [] {};
+        window->Form_Load();
+        QImage img(1600, 1200, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) row[x] = qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, (x ^ y) & 255);
+        }
+        for (imaging::LeadControl* c : {window->LeadDispl, window->LeadDisplTemp, window->LeadTemp, window->LeadSource})
+            c->SetBitmap(imaging::Picture(img));
+        window->SelRectExist = false;  // trimmed: no proportion label
+        window->NotFramed = false;
+        window->show();
+        window->PhQtySlider->setValue(50);
+        QCoreApplication::processEvents();
+        return window;
+    }();
+    return *w;
+}
+
+void SetZoom(TrimAndRotate& w, int percent)
+{
+    w.cmbZoomPrv->setCurrentIndex(w.cmbZoomPrv->findText(QString::number(percent) + QLatin1Char('%')));
+    QCoreApplication::processEvents();
+}
+
+void BM_RebuildAndDraw(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    SetZoom(w, int(state.range(0)));
+    for (auto _ : state) {
+        w.ShowPrintPreview(false);
+        QCoreApplication::processEvents();  // the controls painted
+    }
+    state.counters["controls"] = w.PhLead.UBound();
+}
+
+void BM_ZoomChange(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    SetZoom(w, 40);
+    w.ShowPrintPreview(false);
+    int zoom = 40;
+    for (auto _ : state) {
+        zoom = zoom == 40 ? 100 : 40;
+        SetZoom(w, zoom);
+    }
+}
+
+void BM_Redraw(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    SetZoom(w, 40);
+    w.chkPhSize->blockSignals(true);
+    w.chkPhSize->setChecked(state.range(0) != 0);
+    w.chkPhSize->blockSignals(false);
+    for (auto _ : state) {
+        w.DisplayWithZoom(w.PreviewZoom, w.CurrentSheet, false);
+        QCoreApplication::processEvents();
+    }
+    w.chkPhSize->blockSignals(true);
+    w.chkPhSize->setChecked(false);
+    w.chkPhSize->blockSignals(false);
+}
+
+BENCHMARK(BM_RebuildAndDraw)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+using TargetReporter = vtbench::MedianReporter;
+
+void PrintTime(const TargetReporter& rep, const char* what, const char* name, double targetMs)
+{
+    const double* t = rep.Find(name);
+    if (!t) {
+        std::printf("%-40s not measured\n", what);
+        return;
+    }
+    std::printf("%-40s %9.2f ms  (target <= %.0f ms) %s\n", what, *t, targetMs, *t <= targetMs ? "met" : "MISSED");
+}
+
+void PrintRatio(const TargetReporter& rep, const char* what, const char* name, const char* base, double target)
+{
+    const double *a = rep.Find(name), *b = rep.Find(base);
+    if (!a || !b || *b <= 0) {
+        std::printf("%-40s not measured\n", what);
+        return;
+    }
+    const double ratio = *a / *b;
+    std::printf("%-40s %9.2f ms  %6.2fx %-16s (target <= %.2fx) %s\n", what, *a, ratio, "labels off", target,
+                ratio <= target ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settingsDir, programDir;
+    settings::SetStoreFolder(settingsDir.path());
+    gAppPath = programDir.path();
+    gPrvZoom = QStringLiteral("40%");
+    gOpenPhotoFrom = QStringLiteral("0");
+    gPrintToFile = false;
+    gPrintScale = 1.0f;
+    gPhOffsetLeft = gPhOffsetTop = 567;
+    gPhSpaceHor = gPhSpaceVer = 113;
+    gBlockSpaceVer = 283;
+    gOptimizePrint = false;
+    gBlSgType = 0;
+    gBlSgFontName = QStringLiteral("Sans");
+    gAimingFrameColor = QStringLiteral("255");
+    ui::InjectTwipsPerPixel(ui::TwipsPerPixel{15, 15});
+    gPhotoFormats.clear();
+    PhotoFormatRecord f;
+    f.Name = QStringLiteral("3x4");
+    f.Width = 30;
+    f.Height = 40;
+    f.Aspect = 0.75f;
+    f.Qty = 50;
+    f.Colour = 1;
+    gPhotoFormats.push_back(f);
+    for (const QString& name : {kCurrentProfile, kCurrentProfileBW})
+        settings::SaveSetting(gAppName, QStringLiteral("ImAdjustment"), name, kZeroAdjustment);
+    gSelectedImParamName = kCurrentProfile;
+    gSelectedImParamNameBW = kCurrentProfileBW;
+    auto backend = std::make_unique<printing::FakePrintBackend>();
+    backend->AddPrinter(QStringLiteral("Lab"));
+    backend->SetDefault(QStringLiteral("Lab"));
+    printing::InstallBackend(std::move(backend));
+    vt::print::GetPrinterSettings(QStringLiteral("Lab"), vt::print::PrinterDevMode);
+    auto prompter = std::make_unique<CountingPrompter>();
+    gPrompter = prompter.get();
+    ui::InstallPrompter(std::move(prompter));
+
+    // Repeated runs by default: the figures take the medians, steadier on a busy machine.
+    vtbench::InitializeRepeated(argc, argv);
+    Window();
+    TargetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nTargets (%d controls on the sheet)\n", Window().PhLead.UBound());
+    PrintTime(reporter, "rebuild and draw at 40 %", "BM_RebuildAndDraw/40/real_time", 40);
+    PrintTime(reporter, "rebuild and draw at 100 %", "BM_RebuildAndDraw/100/real_time", 40);
+    PrintTime(reporter, "zoom change on the loaded controls", "BM_ZoomChange/real_time", 15);
+    PrintRatio(reporter, "drawing with size labels", "BM_Redraw/1/real_time", "BM_Redraw/0/real_time", 1.5);
+    if (gPrompter->prompts > 0) std::printf("%d unexpected prompts: figures not valid\n", gPrompter->prompts);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,303 @@
+// The imaging control as a scrolling view: scroll bars while the zoomed picture is larger
+// than the control, arrow-key scrolling, the posted Scroll notification, key signals, the
+// mouse unit, and painting only the exposed part of the picture, from reduced copies when
+// the picture is shown smaller than its own size.
+
+#include "imaging/LeadControl.h"
+
+#include "imaging/KitErrors.h"
+#include "imaging/ReducedCopies.h"
+
+#include "core/Numbers.h"
+#include "ui/Keys.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace imaging {
+
+namespace {
+
+constexpr int kScrollView = 4;
+
+int Whole(double v)
+{
+    return int(vt::RoundHalfEven(v));
+}
+
+}  // namespace
+
+void LeadControl::SetViewMode(int mode)
+{
+    if (mode != 0 && mode != kScrollView) RaiseKitError(kerr::InvalidParameter);
+    viewMode_ = mode;
+    if (mode == kScrollView && !hBar_) {
+        hBar_ = new QScrollBar(Qt::Horizontal, this);
+        vBar_ = new QScrollBar(Qt::Vertical, this);
+        for (QScrollBar* bar : {hBar_, vBar_}) {
+            bar->setObjectName(bar == hBar_ ? QStringLiteral("HScroll") : QStringLiteral("VScroll"));
+            bar->setFocusPolicy(Qt::NoFocus);
+            bar->hide();
+            connect(bar, &QScrollBar::valueChanged, this, [this, bar](int v) {
+                if (layingOut_) return;
+                if (bar == hBar_)
+                    scroll_.setX(v);
+                else
+                    scroll_.setY(v);
+                update();
+                PostScroll();
+            });
+        }
+    }
+    if (mode != kScrollView) scroll_ = QPoint();
+    LayOutScrollBars();
+    update();
+}
+
+void LeadControl::SetMouseUnit(int unit)
+{
+    if (unit != kUnitTwips && unit != kUnitPixels) RaiseKitError(kerr::InvalidParameter);
+    mouseUnit_ = unit;
+}
+
+double LeadControl::MouseFromPixels(double px) const
+{
+    return MouseUnit() == kUnitTwips ? px * TwipsPerPixel() : px;
+}
+
+QSize LeadControl::ZoomedSize() const
+{
+    return QSize(Whole(picture_.Width() * zoom_ / 100.0), Whole(picture_.Height() * zoom_ / 100.0));
+}
+
+QRect LeadControl::InnerRect() const
+{
+    QRect r = rect();
+    if (hBar_ && !hBar_->isHidden()) r.setBottom(hBar_->y() - 1);
+    if (vBar_ && !vBar_->isHidden()) r.setRight(vBar_->x() - 1);
+    return r;
+}
+
+void LeadControl::LayOutScrollBars()
+{
+    if (!hBar_) {
+        scroll_ = QPoint();
+        return;
+    }
+    layingOut_ = true;
+    const QSize whole = ZoomedSize();
+    const bool scrolling = viewMode_ == kScrollView && !picture_.IsEmpty() && paintSize_ == PaintSize::Normal &&
+                           !displayRect_;
+    const int w = QWidget::width(), h = QWidget::height();
+    const int t = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool needH = scrolling && whole.width() > w;
+    bool needV = scrolling && whole.height() > h;
+    // A bar takes room from the other direction.
+    if (needH && !needV) needV = scrolling && whole.height() > h - t;
+    if (needV && !needH) needH = scrolling && whole.width() > w - t;
+    const int innerW = std::max(0, w - (needV ? t : 0));
+    const int innerH = std::max(0, h - (needH ? t : 0));
+    const int maxX = needH ? whole.width() - innerW : 0;
+    const int maxY = needV ? whole.height() - innerH : 0;
+    scroll_ = QPoint(std::clamp(scroll_.x(), 0, std::max(0, maxX)), std::clamp(scroll_.y(), 0, std::max(0, maxY)));
+    hBar_->setVisible(needH);
+    vBar_->setVisible(needV);
+    hBar_->setGeometry(0, h - t, innerW, t);
+    vBar_->setGeometry(w - t, 0, t, innerH);
+    hBar_->setRange(0, std::max(0, maxX));
+    vBar_->setRange(0, std::max(0, maxY));
+    hBar_->setPageStep(std::max(1, innerW));
+    vBar_->setPageStep(std::max(1, innerH));
+    hBar_->setSingleStep(std::max(1, innerW / 20));
+    vBar_->setSingleStep(std::max(1, innerH / 20));
+    hBar_->setValue(scroll_.x());
+    vBar_->setValue(scroll_.y());
+    layingOut_ = false;
+}
+
+void LeadControl::PostScroll()
+{
+    if (scrollPosted_) return;
+    scrollPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            scrollPosted_ = false;
+            emit Scroll();
+        },
+        Qt::QueuedConnection);
+}
+
+void LeadControl::ScrollBy(int dx, int dy)
+{
+    if (viewMode_ != kScrollView) return;
+    if (dx != 0 && !hBar_->isHidden()) hBar_->setValue(hBar_->value() + dx);
+    if (dy != 0 && !vBar_->isHidden()) vBar_->setValue(vBar_->value() + dy);
+}
+
+void LeadControl::SetDisplayLeft(int v)
+{
+    if (viewMode_ == kScrollView && !displayRect_) {
+        // The scroll position, within the scroll range (none while the picture fits).
+        if (!hBar_->isHidden()) hBar_->setValue(-v);
+        return;
+    }
+    QRect r = DisplayRect();
+    r.moveLeft(v);
+    SetDisplayRect(r);
+}
+
+void LeadControl::SetDisplayTop(int v)
+{
+    if (viewMode_ == kScrollView && !displayRect_) {
+        if (!vBar_->isHidden()) vBar_->setValue(-v);
+        return;
+    }
+    QRect r = DisplayRect();
+    r.moveTop(v);
+    SetDisplayRect(r);
+}
+
+void LeadControl::SetDisplayWidth(int v)
+{
+    QRect r = DisplayRect();
+    r.setWidth(v);
+    SetDisplayRect(r);
+}
+
+void LeadControl::SetDisplayHeight(int v)
+{
+    QRect r = DisplayRect();
+    r.setHeight(v);
+    SetDisplayRect(r);
+}
+
+void LeadControl::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (viewMode_ == kScrollView) {
+        LayOutScrollBars();
+        PostScroll();
+    }
+}
+
+void LeadControl::keyPressEvent(QKeyEvent* e)
+{
+    const int code = ui::KeyCodeOf(e->key());
+    emit KeyDown(code, ui::ShiftBitsOf(e->modifiers()));
+    if (viewMode_ != kScrollView) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    switch (code) {
+    case ui::key::Left: ScrollBy(-hBar_->singleStep(), 0); break;
+    case ui::key::Right: ScrollBy(hBar_->singleStep(), 0); break;
+    case ui::key::Up: ScrollBy(0, -vBar_->singleStep()); break;
+    case ui::key::Down: ScrollBy(0, vBar_->singleStep()); break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    e->accept();
+}
+
+void LeadControl::keyReleaseEvent(QKeyEvent* e)
+{
+    emit KeyUp(ui::KeyCodeOf(e->key()), ui::ShiftBitsOf(e->modifiers()));
+    QWidget::keyReleaseEvent(e);
+}
+
+// ---- Reduced copies ----
+
+void LeadControl::PrepareReducedCopies() const
+{
+    const QImage& image = picture_.Image();
+    if (image.isNull()) {
+        reduced_.clear();
+        reducedKey_ = 0;
+        return;
+    }
+    if (reducedKey_ == image.cacheKey() && !reduced_.empty()) return;
+    reduced_ = MakeReducedCopies(image);
+    reducedKey_ = image.cacheKey();
+}
+
+int LeadControl::ReducedCopyCount() const
+{
+    PrepareReducedCopies();
+    return int(reduced_.size());
+}
+
+const QImage& LeadControl::ReducedCopy(int k) const
+{
+    PrepareReducedCopies();
+    if (k < 1 || k > int(reduced_.size())) RaiseKitError(kerr::InvalidParameter);
+    return reduced_[std::size_t(k - 1)];
+}
+
+void LeadControl::RefreshReducedCopies(const QRect& pixels, qint64 keyBefore)
+{
+    // Copies made for the picture as it was before the write are brought up to date over
+    // the written rectangle; copies of an older picture are left to be made anew.
+    if (reduced_.empty() || reducedKey_ != keyBefore) return;
+    if (!RefreshReducedRect(picture_.Image(), reduced_, pixels)) {
+        reduced_.clear();
+        reducedKey_ = 0;
+        return;
+    }
+    reducedKey_ = picture_.Image().cacheKey();
+}
+
+void LeadControl::PictureRectChanged(const QRect& pixels)
+{
+    RefreshReducedCopies(pixels, reducedKey_);
+    const QRect src = SourceRect(), dst = DisplayRect();
+    if (src.isEmpty() || dst.isEmpty()) {
+        update();
+        return;
+    }
+    const double sx = double(dst.width()) / src.width(), sy = double(dst.height()) / src.height();
+    const QRectF shown(dst.left() + (pixels.left() - src.left()) * sx, dst.top() + (pixels.top() - src.top()) * sy,
+                       pixels.width() * sx, pixels.height() * sy);
+    update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+// ---- Painting ----
+
+void LeadControl::PaintExposed(QPainter& p, const QRect& exposed) const
+{
+    if (picture_.IsEmpty()) return;
+    const QRect src = SourceRect();
+    const QRect dst = DisplayRect();
+    if (src.isEmpty() || dst.isEmpty()) return;
+    const QRect area = exposed & dst & InnerRect();
+    if (area.isEmpty()) return;
+    const double sx = double(dst.width()) / src.width(), sy = double(dst.height()) / src.height();
+    // The part of the picture under the exposed area, in picture pixels.
+    const QRectF from(src.left() + (area.left() - dst.left()) / sx, src.top() + (area.top() - dst.top()) / sy,
+                      area.width() / sx, area.height() / sy);
+    if (sx == 1.0 && sy == 1.0) {
+        p.drawImage(area.topLeft(), ShownImage(), from.toRect());
+        return;
+    }
+    if (sx >= 1.0 && sy >= 1.0) {
+        // Enlarged: in the scrolling view each picture pixel is a block of screen pixels
+        // (the editor works on pixels); a plain display smooths.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, viewMode_ != kScrollView);
+        p.drawImage(QRectF(area), ShownImage(), from);
+        return;
+    }
+    // Reduced: from the reduced copy just larger than the view, smoothed the rest of the way.
+    // The reduced copies hold the picture itself: a paint intensity shows from the adjusted copy.
+    const int k = paintIntensity_ != 0 ? 0 : std::min(ReductionLevelFor(std::max(sx, sy)), ReducedCopyCount());
+    const QImage& image = k == 0 ? ShownImage() : reduced_[std::size_t(k - 1)];
+    const double f = std::ldexp(1.0, k);
+    const QRectF at(from.left() / f, from.top() / f, from.width() / f, from.height() / f);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRectF(area), image, at);
+}
+
+}  // namespace imaging
