@@ -20,6 +20,7 @@
 #include "imaging/scan/Scanner.h"
 
 #include "correction/AdjustmentProfiles.h"
+#include "sources/CameraWindowCalls.h"
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
 #include "settings/Settings.h"
@@ -101,15 +102,15 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
                            ui::MsgButtons::OK, ui::MsgIcon::Information);
                 break;  // to the exit steps
             }
-            CameraWindowCalls& camera = frmCamera();
+            CameraWindowCalls& camera = CameraWindow();
             bool failed = true;
-            if (camera.FormSturtUp) camera.FormSturtUp(failed);
+            if (camera.FormSturtUp) camera.FormSturtUp(*this, failed);
             if (!failed) {
                 setEnabled(false);
                 if (camera.ShowModal) camera.ShowModal(gFrmMain);
                 CameraUsed = true;
             }
-            if (failed || !camera.pCamOKbtn) break;  // nothing arrived: the exit steps
+            if (failed || !camera.PhotoReceived || !camera.PhotoReceived()) break;  // nothing arrived: the exit steps
             // The camera window has put the picture into LeadSource.
             previousGone = true;
             incoming = LeadSource->Picture();

@@ -22,21 +22,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- Camera window ----
-
-CameraWindowCalls& frmCamera() {
-    static CameraWindowCalls camera = [] {
-        CameraWindowCalls c;
-        // Without the camera window there is no camera control to start.
-        c.FormSturtUp = [](bool& failed) {
-            failed = true;
-            IntErrorMsg(20607);
-        };
-        return c;
-    }();
-    return camera;
-}
-
 // ---- Sheet layout and printing ----
 
 void TrimAndRotate::LinkBatchViewer() {}
@@ -56,10 +41,6 @@ void TrimAndRotate::mnuFileTwain_Click() {
 
 // ---- Photo sources, guide and the main window's own dialogs ----
 
-void TrimAndRotate::SaveCameraSettingsIfUsed() {
-    if (!CameraUsed) return;
-    QApplication::processEvents();
-}
 void TrimAndRotate::ShowAboutWindow()
 {
     ShowErrors([&] { frmAbout::ShowAbout(gFrmMain ? static_cast<QWidget*>(gFrmMain) : this); });
