@@ -176,11 +176,6 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
             for (QWidget* w : {static_cast<QWidget*>(btnColorMode), static_cast<QWidget*>(btnAdjust)})
                 w->setEnabled(true);
             mnuImageAdjustBtn->setEnabled(true);
-            // Until the colour-mode switch fills the profile list at start-up, the first photo does.
-            if (AdjustNameList->count() == 0)
-                IgnoreErrors([&] {
-                    vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); });
-                });
 
             // C5, C6: a grey photo is worked on in black and white.
             LeadSource->SetBitmap(picture);
