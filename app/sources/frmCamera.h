@@ -127,6 +127,8 @@ public:
     void btnShowCamParams_Click();
     void chkSaveOnDisk_Click();
     void optPrwOutput_Click(int index);
+    // Opens the camera folder browser in the window's place.
+    void btnDownLoad_Click();
 
     // ---- Setting controls ----
     void combApert_Click();

@@ -302,6 +302,7 @@ void frmCamera::ConnectHandlers()
     connect(scrFocus, &QScrollBar::sliderMoved, this, [this] { scrFocus_Scroll(); });
     connect(chkSaveOnDisk, &QCheckBox::toggled, this, [this] { chkSaveOnDisk_Click(); });
     connect(btnShowCamParams, &QPushButton::clicked, this, [this] { btnShowCamParams_Click(); });
+    connect(btnDownLoad, &QPushButton::clicked, this, [this] { btnDownLoad_Click(); });
     optPrwOutput.ForEach([this](int i, QRadioButton* o) {
         connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)

@@ -143,11 +143,63 @@ std::string SimCamera::Opcodes() const
     return s;
 }
 
+// ---- The folder tree ----
+
 SimFolder* SimCamera::CurrentFolder()
 {
-    if (currentFolder == 0 || currentFolder > folders.size()) return nullptr;
-    return &folders[currentFolder - 1];
+    SimFolder* folder = nullptr;
+    std::vector<SimFolder>* level = &folders;
+    for (std::size_t i : openFolder) {
+        if (i >= level->size()) return nullptr;
+        folder = &(*level)[i];
+        level = &folder->folders;
+    }
+    return folder;
 }
+
+std::vector<SimFolder>* SimCamera::SubFolders()
+{
+    if (openFolder.empty()) return &folders;
+    SimFolder* folder = CurrentFolder();
+    return folder ? &folder->folders : nullptr;
+}
+
+std::string SimCamera::OpenFolderName()
+{
+    if (openFolder.empty()) return "\\";
+    SimFolder* folder = CurrentFolder();
+    return folder ? folder->name : std::string();
+}
+
+void SimCamera::OpenFolder(const std::string& name)
+{
+    if (name == "\\") {
+        openFolder.clear();
+        currentFolder = 1;
+        return;
+    }
+    std::vector<SimFolder>* sub = SubFolders();
+    if (!sub) return;
+    for (std::size_t i = 0; i < sub->size(); ++i) {
+        if ((*sub)[i].name == name) {
+            openFolder.push_back(i);
+            currentFolder = 1;
+            currentPicture = 1;
+            return;
+        }
+    }
+}
+
+// Every picture on the card that is not protected, in every folder.
+void SimCamera::EraseCard(std::vector<SimFolder>& level)
+{
+    for (auto& f : level) {
+        std::erase_if(f.pictures, [](const SimPicture& p) { return !p.protect; });
+        EraseCard(f.folders);
+    }
+}
+
+// ----
 
 SimPicture* SimCamera::CurrentPicture()
 {
@@ -465,6 +517,7 @@ void SimCamera::QueueNextBlock()
 
 std::uint32_t SimCamera::GetFor(std::uint8_t code)
 {
+    if (auto forced = forcedValues.find(code); forced != forcedValues.end()) return forced->second;
     SimFolder* folder = CurrentFolder();
     SimPicture* picture = CurrentPicture();
     switch (code) {
@@ -475,9 +528,12 @@ std::uint32_t SimCamera::GetFor(std::uint8_t code)
         return used >= capacity ? 0 : static_cast<std::uint32_t>(capacity - used);
     }
     case 12: return picture ? static_cast<std::uint32_t>(picture->data.size()) : 0;
-    case 13: return folder ? static_cast<std::uint32_t>(folder->pictures.size() * 160) : 0;
+    case 13: return picture ? static_cast<std::uint32_t>(picture->thumbnail.size()) : 0;
     case 39: return picture ? static_cast<std::uint32_t>(picture->protect) : 0;
-    case 83: return static_cast<std::uint32_t>(folders.size());
+    case 83: {
+        std::vector<SimFolder>* sub = SubFolders();
+        return sub ? static_cast<std::uint32_t>(sub->size()) : 0;
+    }
     default: {
         auto it = values.find(code);
         return it == values.end() ? 0 : it->second;
@@ -504,7 +560,6 @@ void SimCamera::SetFor(std::uint8_t code, std::uint32_t value)
 
 Bytes SimCamera::DataFor(std::uint8_t code)
 {
-    SimFolder* folder = CurrentFolder();
     SimPicture* picture = CurrentPicture();
     switch (code) {
     case 14:
@@ -513,13 +568,7 @@ Bytes SimCamera::DataFor(std::uint8_t code)
             return previewFrame;
         }
         return picture ? picture->data : Bytes{};
-    case 15: {
-        Bytes index;
-        if (folder) {
-            for (auto& p : folder->pictures) index.insert(index.end(), p.thumbnail.begin(), p.thumbnail.end());
-        }
-        return index;
-    }
+    case 15: return picture ? picture->thumbnail : Bytes{};
     case 79: {
         if (!picture) return Bytes{0};
         Bytes b(picture->name.begin(), picture->name.end());
@@ -527,15 +576,17 @@ Bytes SimCamera::DataFor(std::uint8_t code)
         return b;
     }
     case 84: {
-        if (blobs.count(84)) return blobs[84];
-        if (!folder) return Bytes{0};
-        Bytes b(folder->name.begin(), folder->name.end());
+        std::vector<SimFolder>* sub = SubFolders();
+        const std::string name = sub && currentFolder >= 1 && currentFolder <= sub->size() ? (*sub)[currentFolder - 1].name
+                                                                                           : OpenFolderName();
+        Bytes b(name.begin(), name.end());
         b.push_back(0);
         return b;
     }
     case 91: {
         Bytes b(16, 0);
-        if (folder) std::memcpy(b.data(), folder->name.data(), std::min<std::size_t>(folder->name.size(), 8));
+        const std::string name = OpenFolderName();
+        std::memcpy(b.data(), name.data(), std::min<std::size_t>(name.size(), 8));
         PutLe32(b.data() + 8, 0x10);
         PutLe32(b.data() + 12, 1000000000);
         return b;
@@ -569,6 +620,7 @@ Bytes SimCamera::DataFor(std::uint8_t code)
 void SimCamera::StoreData(std::uint8_t code, const Bytes& data)
 {
     if (code == 84 && data.empty()) Violation("empty folder name");
+    if (code == 84) OpenFolder(std::string(data.begin(), data.end()));
     Bytes stored = data;
     auto rule = readBack.find(code);
     // The first number of a fraction or of the exposure record is the setting itself.
@@ -606,9 +658,7 @@ void SimCamera::PerformAction(std::uint8_t code, std::uint8_t parameter)
             folder->pictures.erase(folder->pictures.begin() + (currentPicture - 1));
         }
         break;
-    case 1:
-        for (auto& f : folders) std::erase_if(f.pictures, [](const SimPicture& p) { return !p.protect; });
-        break;
+    case 1: EraseCard(folders); break;
     case 0:
         if (folder && !folder->pictures.empty() && !folder->pictures.back().protect) folder->pictures.pop_back();
         break;

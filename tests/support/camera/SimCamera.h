@@ -31,6 +31,7 @@ struct SimPicture {
 struct SimFolder {
     std::string name;
     std::vector<SimPicture> pictures;
+    std::vector<SimFolder> folders{};  // its sub-folders
 };
 
 // One misbehaviour, applied to a response when the library asks for its length.
@@ -100,6 +101,22 @@ public:
     // Read-back of the exposure record's aperture, before it is snapped to `apertures`.
     SimReadBack apertureReadBack;
 
+    // --- the card's folder tree ---
+    // The root "\" holds `folders`. The camera stands in one open folder, given by the
+    // 0-based positions of the folders leading to it (empty: the root, which holds no
+    // pictures; at first the first folder). Putting a folder name (84) opens "\" or a
+    // sub-folder of the open folder, and any other name leaves the camera where it is. The
+    // folder commands (count and number 83, name 84) go through the open folder's
+    // sub-folders, `currentFolder` picking one of them (the name of none is the open
+    // folder's own); the picture commands (count 10, name 79, size 12, index 13 and 15,
+    // erase, capture) and the folder record (91) refer to the open folder. A picture's
+    // index is its own thumbnail.
+    std::vector<std::size_t> openFolder{0};
+    std::string OpenFolderName();                 // "\" at the root
+    std::vector<SimFolder>* SubFolders();         // of the open folder
+    // A value register's answer whatever the camera holds (a size no card can have).
+    std::map<std::uint8_t, std::uint32_t> forcedValues;
+
     // --- faults ---
     void Inject(SimFault fault);
     void InjectCode(std::uint8_t code, int skip = 0) { Inject({SimFault::Kind::Code, code, skip}); }
@@ -125,7 +142,7 @@ public:
 
     // Helpers.
     SimPicture* CurrentPicture();
-    SimFolder* CurrentFolder();
+    SimFolder* CurrentFolder();  // the open folder; null at the root
     std::uint32_t Value(std::uint8_t code) const;
 
 private:
@@ -140,6 +157,8 @@ private:
     std::uint32_t GetFor(std::uint8_t code);
     void SetFor(std::uint8_t code, std::uint32_t value);
     bool IsHeldAction(const scsi::Request& request) const;
+    void OpenFolder(const std::string& name);
+    static void EraseCard(std::vector<SimFolder>& level);
 
     bool passThrough_;
     mutable std::mutex mutex_;
