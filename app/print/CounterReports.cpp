@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <charconv>
 #include <unordered_map>
 
 namespace vt::print {
@@ -80,30 +81,46 @@ ReportGeometry LayoutAnnualReport(std::size_t rowCount, const PrinterPageParams&
 
 namespace {
 
-constexpr int kZoneWidth = 14;
+constexpr std::size_t kZoneWidth = 14;
 
-// A line of items, each at the first column of its print zone (1-based zones).
+// Items of one line of `out` (single-byte text), each at the first column of its print
+// zone (1-based zones). An item that ran into the next zone pushes the following one on.
 class ZoneLine {
 public:
-    ZoneLine& At(int zone, const QString& item)
+    explicit ZoneLine(std::string& out) : out_(out), start_(out.size()) {}
+    ZoneLine& At(int zone, std::string_view item)
     {
-        qsizetype column = qsizetype(zone - 1) * kZoneWidth;
-        // An item that ran into this zone pushes the next one to the following zone.
-        while (text_.size() > column) column += kZoneWidth;
-        text_.append(QString(column - text_.size(), QLatin1Char(' ')));
-        text_.append(item);
+        std::size_t column = std::size_t(zone - 1) * kZoneWidth;
+        const std::size_t used = out_.size() - start_;
+        while (used > column) column += kZoneWidth;
+        out_.append(column - used, ' ');
+        out_.append(item);
         return *this;
     }
-    const QString& Text() const { return text_; }
+    void End() { out_.append("\r\n"); }
 
 private:
-    QString text_;
+    std::string& out_;
+    std::size_t start_;
 };
 
-// A number as printed: its sign position, its digits and a trailing blank.
-QString NumberItem(long long v)
+std::string Cp(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
+
+// A whole number as decimal digits.
+std::string_view Digits(long long v, char (&buffer)[24])
 {
-    return (v < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(v < 0 ? -v : v) + QLatin1Char(' ');
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    return std::string_view(buffer, std::size_t(end - buffer));
+}
+
+// A number as printed: its sign position, its digits and a trailing blank.
+std::string NumberItem(long long v)
+{
+    char digits[24];
+    std::string item(1, v < 0 ? '-' : ' ');
+    item.append(Digits(v < 0 ? -v : v, digits));
+    item.push_back(' ');
+    return item;
 }
 
 // The date separator of the locale's short date format.
@@ -119,50 +136,58 @@ QChar DateSeparator(const QLocale& locale)
 std::string DetailReportBytes(const std::vector<CounterRecord>& records, const QLocale& locale,
                               const DateTimeParts& now)
 {
-    const QString crlf = QStringLiteral("\r\n");
     const QString sep = DateSeparator(locale);
     const QString dateFormat = QStringLiteral("dd") + sep + QStringLiteral("MM") + sep + QStringLiteral("yy");
-    const QString yes = QStringLiteral("Да");
-    const QString no = QStringLiteral("Нет");
+    const std::string yes = Cp(QStringLiteral("Да"));
+    const std::string no = Cp(QStringLiteral("Нет"));
 
-    QString out;
-    out.reserve(qsizetype(records.size()) * 64 + 256);
-    out += ZoneLine()
-               .At(2, QStringLiteral("Отчет печати фотографий"))
-               .At(4, locale.toString(QDate(now.year, now.month, now.day), QStringLiteral("dd MMMM yyyy")))
-               .Text();
-    out += crlf;
-    out += crlf;
-    out += ZoneLine()
-               .At(1, QStringLiteral("Размер(мм)"))
-               .At(2, QStringLiteral("Количество"))
-               .At(3, QStringLiteral("Цвет"))
-               .At(4, QStringLiteral("Дата"))
-               .At(5, QStringLiteral("Время"))
-               .Text();
-    out += crlf;
-    // Records of one moment share their date and time texts.
-    double lastDate = 0;
-    QString dateText, timeText;
-    bool haveDate = false;
+    std::string out;
+    out.reserve(records.size() * 66 + 256);
+    ZoneLine(out)
+        .At(2, Cp(QStringLiteral("Отчет печати фотографий")))
+        .At(4, Cp(locale.toString(QDate(now.year, now.month, now.day), QStringLiteral("dd MMMM yyyy"))))
+        .End();
+    ZoneLine(out).End();
+    ZoneLine(out)
+        .At(1, Cp(QStringLiteral("Размер(мм)")))
+        .At(2, Cp(QStringLiteral("Количество")))
+        .At(3, Cp(QStringLiteral("Цвет")))
+        .At(4, Cp(QStringLiteral("Дата")))
+        .At(5, Cp(QStringLiteral("Время")))
+        .End();
+    // Date and time texts are made once for each day and each minute (or second, when the
+    // locale's short time shows seconds).
+    const bool withSeconds = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
+    std::unordered_map<std::int64_t, std::string> dates;
+    std::unordered_map<int, std::string> times;
+    std::int64_t lastDay = -1;
+    const std::string* dateText = nullptr;
+    std::string size;
     for (const CounterRecord& r : records) {
-        if (!haveDate || r.PrintDate != lastDate) {
-            const DateTimeParts p = FromOleDate(r.PrintDate);
-            dateText = locale.toString(QDate(p.year, p.month, p.day), dateFormat);
-            timeText = locale.toString(QTime(p.hour, p.minute, p.second), QLocale::ShortFormat);
-            lastDate = r.PrintDate;
-            haveDate = true;
+        const DateTimeParts p = FromOleDate(r.PrintDate);
+        const std::int64_t day = (std::int64_t(p.year) * 16 + p.month) * 32 + p.day;
+        if (day != lastDay) {
+            auto [it, added] = dates.try_emplace(day);
+            if (added) it->second = Cp(locale.toString(QDate(p.year, p.month, p.day), dateFormat));
+            dateText = &it->second;
+            lastDay = day;
         }
-        out += ZoneLine()
-                   .At(1, QString::number(r.WidthMM) + QLatin1Char('x') + QString::number(r.HeightMM))
-                   .At(2, NumberItem(r.PhotoQty))
-                   .At(3, r.IsColor != 0 ? yes : no)
-                   .At(4, dateText)
-                   .At(5, timeText)
-                   .Text();
-        out += crlf;
+        const int moment = withSeconds ? (p.hour * 60 + p.minute) * 60 + p.second : p.hour * 60 + p.minute;
+        auto [time, added] = times.try_emplace(moment);
+        if (added) time->second = Cp(locale.toString(QTime(p.hour, p.minute, p.second), QLocale::ShortFormat));
+        char digits[24];
+        size.assign(Digits(r.WidthMM, digits));
+        size.push_back('x');
+        size.append(Digits(r.HeightMM, digits));
+        ZoneLine(out)
+            .At(1, size)
+            .At(2, NumberItem(r.PhotoQty))
+            .At(3, r.IsColor != 0 ? yes : no)
+            .At(4, *dateText)
+            .At(5, time->second)
+            .End();
     }
-    return Utf8ToCp1251(out.toStdString());
+    return out;
 }
 
 }  // namespace vt::print

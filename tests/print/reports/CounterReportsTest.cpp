@@ -7,9 +7,17 @@
 #include "core/OleDate.h"
 #include "print/CounterReports.h"
 #include "print/frmCounterAnnualReport.h"
+#include "print/frmPrinterSetup.h"
 #include "ui/Process.h"
+#include "ui/Windows.h"
+#include "workspace/WorkspaceHost.h"
+#include "workspace/frmMain.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -434,4 +442,85 @@ TEST_F(DetailReportTest, AReportThatCannotBeWrittenKeepsTheOldOne)
     EXPECT_TRUE(starts.empty());
     QDir dir(programDir);
     EXPECT_EQ(dir.entryList({QStringLiteral("Report.txt.tmp*")}, QDir::Files).size(), 0);
+}
+
+// ---- From the workspace's menus, inside the main window ----
+
+class MainWindowReportTest : public PrintWindowTest {
+protected:
+    void SetUp() override
+    {
+        PrintWindowTest::SetUp();
+        main = std::make_unique<frmMain>();
+        main->resize(1280, 800);
+        main->show();
+        gFrmMain = main.get();
+        workspace = static_cast<TrimAndRotate*>(CurrentWorkspaceHost().Create(*main));
+        workspace->parentWidget()->show();
+        main->ActivateChild(workspace);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        gFrmMain = nullptr;
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PrintWindowTest::TearDown();
+    }
+    bool WorkspaceShown() const { return workspace->parentWidget()->isVisible(); }
+
+    std::unique_ptr<frmMain> main;
+    TrimAndRotate* workspace = nullptr;
+};
+
+TEST_F(MainWindowReportTest, ReportReplacesTheWorkspaceAndPrintsFromTheMainWindowsCommand)
+{
+    WriteCounter(programDir, {Rec(30, 40, 6, true), Rec(30, 40, 4, false)});
+    workspace->mnuOptionsCounterReport_Click();
+    QWidget* active = main->ActiveChild();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->objectName(), QStringLiteral("frmCounterAnnualReport"));
+    EXPECT_FALSE(WorkspaceShown());
+    // It fills the main window's client area.
+    EXPECT_EQ(active->parentWidget()->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(active->parentWidget()->size(), main->Area()->viewport()->size());
+
+    // File > Print (Ctrl+P) of the main window prints the report.
+    main->mnuFilePrint->trigger();
+    ASSERT_EQ(fake->Jobs().size(), 1u);
+    std::multiset<QString> texts;
+    for (const printing::RecordedText& t : fake->Jobs()[0].pages.at(0).texts) texts.insert(t.text);
+    EXPECT_EQ(texts.count(QStringLiteral("Итоговый отчет за период")), 1u);
+    EXPECT_EQ(texts.count(QStringLiteral("30x40")), 2u);
+    EXPECT_EQ(texts.count(QStringLiteral("10")), 1u);
+
+    static_cast<frmCounterAnnualReport*>(active)->Form_KeyUp(27);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(WorkspaceShown());
+    EXPECT_EQ(main->ActiveChild(), workspace);
+}
+
+TEST_F(MainWindowReportTest, AFailedReportClosesAtOnceAndTheWorkspaceStays)
+{
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("В реестре печати нет записей."));
+    workspace->mnuOptionsCounterReport_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(WorkspaceShown());
+    EXPECT_EQ(main->ActiveChild(), workspace);
+    EXPECT_TRUE(main->findChildren<frmCounterAnnualReport*>().isEmpty());
+}
+
+TEST_F(MainWindowReportTest, SetupFromTheMenuShowsTheFileSymbolAfterFilesWereChosen)
+{
+    ASSERT_EQ(workspace->PrintBtn->property("Picture").toInt(), 6);
+    ui::ModalDriverScope driver([](QWidget* w) {
+        auto* setup = qobject_cast<frmPrinterSetup*>(w);
+        ASSERT_NE(setup, nullptr);
+        setup->cmbPrinterName->setCurrentIndex(0);
+        setup->btnOK->click();
+    });
+    workspace->mnuFilePrinterSetup->trigger();
+    EXPECT_TRUE(gPrintToFile);
+    EXPECT_EQ(workspace->PrintBtn->property("Picture").toInt(), 7);
+    EXPECT_EQ(settings::GetSetting(gAppName, "PARAMS", "PrintToFile"), QStringLiteral("-1"));
 }
