@@ -123,12 +123,13 @@ std::string NumberItem(long long v)
     return item;
 }
 
-// The date separator of the locale's short date format.
-QChar DateSeparator(const QLocale& locale)
+// The separator of a locale's short date or time format: its first sign that is no part
+// of a field, a blank or a quote; `fallback` when it has none.
+QString Separator(const QString& format, QChar fallback)
 {
-    for (QChar c : locale.dateFormat(QLocale::ShortFormat))
-        if (!c.isLetter() && c != QLatin1Char('\'')) return c;
-    return QLatin1Char('/');
+    for (QChar c : format)
+        if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('\'')) return QString(c);
+    return QString(fallback);
 }
 
 }  // namespace
@@ -136,8 +137,12 @@ QChar DateSeparator(const QLocale& locale)
 std::string DetailReportBytes(const std::vector<CounterRecord>& records, const QLocale& locale,
                               const DateTimeParts& now)
 {
-    const QString sep = DateSeparator(locale);
-    const QString dateFormat = QStringLiteral("dd") + sep + QStringLiteral("MM") + sep + QStringLiteral("yy");
+    // Day, month and year of two digits each, hours and minutes of the 24-hour day, with
+    // the locale's separators.
+    const QString dateSep = Separator(locale.dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
+    const QString timeSep = Separator(locale.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
+    const QString dateFormat = QStringLiteral("dd") + dateSep + QStringLiteral("MM") + dateSep + QStringLiteral("yy");
+    const QString timeFormat = QStringLiteral("HH") + timeSep + QStringLiteral("mm");
     const std::string yes = Cp(QStringLiteral("Да"));
     const std::string no = Cp(QStringLiteral("Нет"));
 
@@ -155,9 +160,7 @@ std::string DetailReportBytes(const std::vector<CounterRecord>& records, const Q
         .At(4, Cp(QStringLiteral("Дата")))
         .At(5, Cp(QStringLiteral("Время")))
         .End();
-    // Date and time texts are made once for each day and each minute (or second, when the
-    // locale's short time shows seconds).
-    const bool withSeconds = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'));
+    // Date and time texts are made once for each day and each minute.
     std::unordered_map<std::int64_t, std::string> dates;
     std::unordered_map<int, std::string> times;
     std::int64_t lastDay = -1;
@@ -172,9 +175,8 @@ std::string DetailReportBytes(const std::vector<CounterRecord>& records, const Q
             dateText = &it->second;
             lastDay = day;
         }
-        const int moment = withSeconds ? (p.hour * 60 + p.minute) * 60 + p.second : p.hour * 60 + p.minute;
-        auto [time, added] = times.try_emplace(moment);
-        if (added) time->second = Cp(locale.toString(QTime(p.hour, p.minute, p.second), QLocale::ShortFormat));
+        auto [time, added] = times.try_emplace(p.hour * 60 + p.minute);
+        if (added) time->second = Cp(locale.toString(QTime(p.hour, p.minute), timeFormat));
         char digits[24];
         size.assign(Digits(r.WidthMM, digits));
         size.push_back('x');

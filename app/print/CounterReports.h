@@ -84,8 +84,9 @@ ReportGeometry LayoutAnnualReport(std::size_t rowCount, const PrinterPageParams&
 inline constexpr const char* kDetailReportFile = "Report.txt";
 
 // The whole file: title with `now` ("dd MMMM yyyy" in `locale`), an empty line, the header,
-// then one line per record (date with the locale's date separator, the locale's short
-// time). Windows-1251, CR LF.
+// then one line per record (day, month and year of two digits with the locale's date
+// separator; hours of the 24-hour day and minutes with its time separator).
+// Windows-1251, CR LF.
 std::string DetailReportBytes(const std::vector<CounterRecord>& records, const QLocale& locale,
                               const DateTimeParts& now);
 

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,8 +104,10 @@ frmPrinterSetup::frmPrinterSetup(TrimAndRotate* workspace, QWidget* parent) : QD
     setObjectName(QStringLiteral("frmPrinterSetup"));
     setWindowTitle(QStringLiteral("Параметры печати"));
     Pause = [](int ms) {
-        ui::SleepMs(ms);
-        ui::DoEvents();
+        // The interface stays alive while the printer is waited for.
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
     };
     CreateControls();
     ConnectHandlers();

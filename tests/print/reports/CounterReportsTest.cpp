@@ -335,6 +335,28 @@ TEST(DetailReport, LinesStandInZonesOfFourteenColumns)
     EXPECT_EQ(got.find(Cp("20 марта")), 42u);
 }
 
+TEST(DetailReport, DatesAndTimesTakeTheLocalesSeparators)
+{
+    struct Case {
+        QLocale locale;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Russian, QLocale::Russia), "14.03.26", "21:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "14/03/26", "21:05"},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "14-03-26", "21:05"},
+        {QLocale::c(), "14/03/26", "21:05"},
+    };
+    const double at = vt::ToOleDate({2026, 3, 14, 21, 5, 40});
+    for (const Case& c : cases) {
+        const std::string text = DetailReportBytes({Rec(35, 45, 4, true, at)}, c.locale, {2026, 3, 20, 12, 0, 0});
+        const std::string last = text.substr(text.rfind("35x45"));
+        EXPECT_EQ(last.substr(42), std::string(c.date) + std::string(6, ' ') + c.time + "\r\n")
+            << c.locale.name().toStdString();
+    }
+}
+
 class DetailReportTest : public PrintWindowTest {
 protected:
     void SetUp() override
