@@ -265,6 +265,18 @@ TEST_F(ReportWindowTest, ManyRowsTakeASecondGroupAndASecondPageWithNoRowLost)
     EXPECT_EQ(pages[1].count(QStringLiteral("Итого:")), 1u);
     EXPECT_EQ(pages[1].count(QStringLiteral("150")), 2u);  // both totals
     EXPECT_EQ(pages[1].count(QStringLiteral("Итоговый отчет за период")), 0u);
+    // The totals stand in the last group's column, under its last row.
+    const printing::RecordedPage& last = fake->Jobs().back().pages.back();
+    double lastRowY = 0, totalX = 0, totalY = 0;
+    for (const printing::RecordedText& t : last.texts) {
+        if (t.text == QStringLiteral("159x20")) lastRowY = t.twips.y();
+        if (t.text == QStringLiteral("Итого:")) {
+            totalX = t.twips.x();
+            totalY = t.twips.y();
+        }
+    }
+    EXPECT_GE(totalX, r.Geometry().GroupLeft[1] - 240);
+    EXPECT_GT(totalY, lastRowY);
     // No caption is printed below the printable area.
     for (const printing::RecordedPage& p : fake->Jobs().back().pages)
         for (const printing::RecordedText& t : p.texts) EXPECT_LE(t.twips.y() + 200, 16358) << t.text.toStdString();

@@ -348,12 +348,14 @@ TEST_F(PrinterSetupTest, StoredModesThatSayNothingUsefulChangeNothing)
         EXPECT_FALSE(s.optOrientation(1)->isChecked());
         EXPECT_EQ(s.WorkDevMode, stored);
     }
-    {
-        // A mode of another size names Lab: the size check refuses it and files are chosen.
-        ModeBytes foreign(300, 0);
+    // Modes that name Lab but are of another size or of another layout: the size check
+    // refuses them and files are chosen; the property dialog never starts from them.
+    for (std::size_t size : {std::size_t(300), printing::kModeSize}) {
+        ModeBytes foreign(size, 0);
         const char name[] = "Lab";
         std::copy(name, name + 3, foreign.begin());
         PrinterDevMode = foreign;
+        gPrintToFile = false;
         prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка записи параметров принтера Lab."));
         ModeBytes seen;
         fake->onEditMode = [&](const QString&, ModeBytes& mode) {
@@ -361,18 +363,17 @@ TEST_F(PrinterSetupTest, StoredModesThatSayNothingUsefulChangeNothing)
             return false;
         };
         frmPrinterSetup& s = Open();
-        EXPECT_EQ(s.cmbPrinterName->currentIndex(), 0);
+        EXPECT_EQ(s.cmbPrinterName->currentIndex(), 0) << size;
         EXPECT_TRUE(gPrintToFile);
         EXPECT_EQ(PrinterDevMode, foreign);
-        // Back on Lab, the property dialog starts from the driver's settings, not from the
-        // foreign bytes.
         gPrintToFile = false;
         s.cmbPrinterName->blockSignals(true);
         s.cmbPrinterName->setCurrentIndex(1);
         s.cmbPrinterName->blockSignals(false);
         prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка записи параметров принтера Lab."));
         s.btnPrinterProperties_Click();
-        EXPECT_EQ(seen, *fake->CurrentMode(QStringLiteral("Lab")));
+        EXPECT_EQ(seen, *fake->CurrentMode(QStringLiteral("Lab"))) << size;
+        EXPECT_EQ(prompts->Pending(), 0u);
     }
 }
 
@@ -510,6 +511,23 @@ TEST_F(PrinterSetupTest, CancelAfterApplyRestoresPrinterModeValuesAndGeometry)
     EXPECT_EQ(FirstItem(w.Layout.SingleSheets).Left, 327);
     EXPECT_EQ(FirstItem(w.Layout.SingleSheets).Width, 1701);  // the scale is 100 % again
     EXPECT_FALSE(QFile::exists(programDir + QStringLiteral("/PrntrIni.STR")));
+}
+
+TEST_F(PrinterSetupTest, CancelAfterApplyingOnlyAnotherPrinterMeasuresTheFirstAgain)
+{
+    // Edge has Lab's printable area and another edge: nothing but the printer changes.
+    TrimAndRotate& w = Load();
+    PutTrimmedPhoto(w);
+    const PageParams page = gPageParams;
+    frmPrinterSetup& s = Open();
+    Choose(QStringLiteral("Edge"));
+    s.btnApply_Click();
+    ASSERT_EQ(gPageParams.MarginLeft, 567 - 144);
+    prompts->ExpectMessage(ui::MsgResult::Yes, QStringLiteral("Все внесенные Вами изменения будут отменены."));
+    s.btnCancel_Click();
+    EXPECT_EQ(printing::CurrentPrinter(), QStringLiteral("Lab"));
+    EXPECT_EQ(gPageParams, page);
+    EXPECT_EQ(FirstItem(w.Layout.SingleSheets).Left, 327);
 }
 
 TEST_F(PrinterSetupTest, OkWritesTheModeFileAndTheSettingsForTheNextStart)
