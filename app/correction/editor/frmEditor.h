@@ -13,6 +13,8 @@
 
 #include "correction/editor/EditorGeometry.h"
 
+#include "core/NumberedError.h"
+
 #include "imaging/LeadControl.h"
 #include "imaging/LeadDialog.h"
 #include "workspace/WorkspaceControls.h"
@@ -82,6 +84,9 @@ public:
     // even when the button is already the selected one.
     void SetToolValue(int index);
     void optTool_Click(int index);
+    // The end of a tool selection that failed: the guide is stopped, a cancel selects the
+    // pointer tool silently, any other failure is shown.
+    void ToolSelectionFailed(const vt::ErrorInfo& info);
     // Destroys the window: Form_Unload (an open edit ends as on Cancel, the settings are
     // written), then the window goes. Safe to call more than once.
     void Unload();

@@ -107,17 +107,22 @@ void frmEditor::optTool_Click(int index)
         ui::SetMousePointer(ui::Pointer::Default);
     } catch (...) {
         // What the steps above already changed stays.
-        const vt::ErrorInfo info = TakeCurrentException();
-        if (Workspace && Workspace->GuideRunning) {
-            Workspace->GuideStopRequested = true;
-            Workspace->GuideRunning = false;
-        }
-        if (info.number == errnum::KitCancelled)
-            SetToolValue(0);
-        else
-            IntErrorMsg(info.number, QString::fromStdString(info.description));
-        ui::SetMousePointer(ui::Pointer::Default);
+        ToolSelectionFailed(TakeCurrentException());
     }
+}
+
+void frmEditor::ToolSelectionFailed(const vt::ErrorInfo& info)
+{
+    if (Workspace && Workspace->GuideRunning) {
+        Workspace->GuideStopRequested = true;
+        Workspace->GuideRunning = false;
+    }
+    // An operation the operator cancelled (the costume dialog) brings the pointer tool back.
+    if (info.number == errnum::KitCancelled)
+        SetToolValue(0);
+    else
+        IntErrorMsg(info.number, QString::fromStdString(info.description));
+    ui::SetMousePointer(ui::Pointer::Default);
 }
 
 void frmEditor::ShowParameterBoxes(int index)
