@@ -4,6 +4,7 @@
 
 #include "sources/frmCamFolderDlg.h"
 
+#include "sources/CameraWindowParts.h"
 #include "sources/QevoraDispatch.h"
 #include "sources/frmCamera.h"
 
@@ -21,10 +22,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -87,17 +86,7 @@ QIcon UpFolderIcon()
     p.fill(Qt::transparent);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(120, 90, 20), 1.2));
-    g.setBrush(QColor(240, 200, 90));
-    QPainterPath folder;
-    folder.moveTo(2, 8);
-    folder.lineTo(9, 8);
-    folder.lineTo(11, 10);
-    folder.lineTo(22, 10);
-    folder.lineTo(22, 21);
-    folder.lineTo(2, 21);
-    folder.closeSubpath();
-    g.drawPath(folder);
+    PaintFolder(g, QRectF(2, 8, 20, 13));
     g.setPen(QPen(QColor(30, 60, 140), 2.2));
     g.drawLine(QPointF(12, 19), QPointF(12, 3));
     g.drawLine(QPointF(12, 3), QPointF(7, 8));
@@ -267,6 +256,14 @@ std::int32_t frmCamFolderDlg::SelectedPictureNumber() const
     return selected.size() == 1 ? PictureNumberOf(selected.front()) : 0;
 }
 
+std::int32_t frmCamFolderDlg::ChosenPicture() const
+{
+    const std::int32_t picture = SelectedPictureNumber();
+    if (picture == 0)
+        ui::MsgBox(QStringLiteral("Фотография не выбрана"));
+    return picture;
+}
+
 std::int32_t frmCamFolderDlg::ListSubFolders()
 {
     const std::int32_t count = Qevora2.GetValue(dispid::PropFolderCount, gCameraNo);
@@ -383,11 +380,9 @@ void frmCamFolderDlg::btnFixRotate_Click()
 
 void frmCamFolderDlg::DownloadButton_Click()
 {
-    const std::int32_t picture = SelectedPictureNumber();
-    if (picture == 0) {
-        ui::MsgBox(QStringLiteral("Фотография не выбрана"));
+    const std::int32_t picture = ChosenPicture();
+    if (picture == 0)
         return;
-    }
     ui::SetMousePointer(ui::Pointer::Hourglass);
     try {
         Qevora2.PutValue(dispid::PropCurrentPicture, gCameraNo, picture);
@@ -418,24 +413,16 @@ void frmCamFolderDlg::DownloadButton_Click()
 
 void frmCamFolderDlg::Qevora2_FileProgress(std::int32_t, std::int32_t nBytes)
 {
-    // Without a size there is no share to show; the label stays as it is.
-    if (DataSize == 0)
-        return;
-    const double percent = std::nearbyint(static_cast<double>(nBytes) / DataSize * 100.0);
-    const QString number = percent == 0 ? QString() : QString::number(percent, 'f', 0);
-    lblDownload->setText(QStringLiteral("Выгружено: ") + number + QStringLiteral("%"));
-    lblDownload->repaint();
+    ShowDownloadProgress(*lblDownload, nBytes, DataSize);
 }
 
 // ---- Erasing ----
 
 void frmCamFolderDlg::EraseButton_Click()
 {
-    const std::int32_t picture = SelectedPictureNumber();
-    if (picture == 0) {
-        ui::MsgBox(QStringLiteral("Фотография не выбрана"));
+    const std::int32_t picture = ChosenPicture();
+    if (picture == 0)
         return;
-    }
     if (ui::MsgBox(QStringLiteral("Вы действительно хотите удалить кадр?"), ui::MsgButtons::YesNo,
                    ui::MsgIcon::Question) != ui::MsgResult::Yes)
         return;

@@ -90,6 +90,8 @@ private:
     void ListPictures();
     // The picture number of the selected entry; 0 when none or a folder is selected.
     std::int32_t SelectedPictureNumber() const;
+    // The same, telling the operator "Фотография не выбрана" when it is 0.
+    std::int32_t ChosenPicture() const;
     // Reads DataSize bytes of the current picture's data through `dataMember` (none for a
     // size of 0).
     QByteArray ReceiveData(com::DISPID dataMember);
