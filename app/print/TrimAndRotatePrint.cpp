@@ -5,6 +5,7 @@
 #include "workspace/TrimAndRotate.h"
 
 #include "print/BatchRegister.h"
+#include "print/BlockPreviews.h"
 #include "print/PreviewGeometry.h"
 #include "print/PrintCounter.h"
 #include "print/PrinterModeStore.h"
@@ -223,7 +224,7 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
             QImage picture;
             if (BatchMode) {
                 try {
-                    picture = imaging::LoadPicture(block.ImagePath).Image();
+                    picture = PreviewBlockPicture(block.ImagePath);
                 } catch (const vt::NumberedError& e) {
                     if (e.Number() != imaging::kerr::FileNotFound) throw;
                     ui::MsgBox(QStringLiteral("Ошибка открытия файла фотографии из папки пакетной печати."),
@@ -356,10 +357,10 @@ void TrimAndRotate::mnuFilePrint_Click()
 
 void TrimAndRotate::PrintBtn_Click()
 {
-    // Printing to image files is the print-to-file module's; until it is part of the
-    // program the command prints nothing on that path.
-    if (gPrintToFile) return;
-    PrintSheets();
+    if (gPrintToFile)
+        SaveSheetsToFiles();
+    else
+        PrintSheets();
 }
 
 void TrimAndRotate::PrintSheets()
@@ -377,7 +378,7 @@ void TrimAndRotate::PrintSheets()
     request.Font = CurrentSignatureFont();
     const bool batch = BatchMode;
     request.Picture = [this, batch](const BlockPlan& block) -> QImage {
-        if (batch) return imaging::LoadPicture(block.ImagePath).Image();
+        if (batch) return LoadBlockPicture(block.ImagePath).Image();
         // The current photo is rendered anew for every block, at full resolution.
         ApplyAllSettings2Image(LeadSource, LeadDst);
         QImage picture = LeadDst->Picture().Image();
@@ -429,13 +430,8 @@ void TrimAndRotate::BookPrint()
     if (ui::MsgBox(QStringLiteral("Если печать прошла успешно, то нажмите ОК для удаления фотографий из папки "
                                   "пакетной печати."),
                    ui::MsgButtons::YesNo, ui::MsgIcon::Question) == ui::MsgResult::Yes) {
-        if (!EmptyBatchFolder(folder)) vt::RaiseError(75, "Path/File access error");
-        btnShowAccum->setEnabled(false);
-        Layout.BatchSheets = EmptySheetList();
-        Layout.BatchSheetCount = 0;
-        Layout.BatchCurrentSheet = 0;
+        EmptyBatchAfterPrint();
         BlockPrinted = true;
-        ShowPrintPreview(false);
         return;
     }
     BlockPrinted = true;

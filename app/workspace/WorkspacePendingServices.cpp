@@ -39,7 +39,6 @@ CameraWindowCalls& frmCamera() {
 
 // ---- Sheet layout and printing ----
 
-void TrimAndRotate::LinkBatchViewer() {}
 void TrimAndRotate::mnuFilePrinterSetup_Click() {}
 void TrimAndRotate::MakeDetailCounterReport() {}
 void TrimAndRotate::ShowCounterReport() {}

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -118,15 +119,15 @@ void PutLE(QByteArray& b, quint32 v, int bytes)
     for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xFF));
 }
 
-// A bottom-up uncompressed BMP of 24, 8 or 1 bits per pixel.
-QByteArray EncodeBmp(const QImage& img, int bits, int dpiX, int dpiY)
+// A bottom-up uncompressed BMP of 24, 8 or 1 bits per pixel, written to `out` a band of rows
+// at a time (no copy of the whole file in memory). False when a write fails.
+bool WriteBmp(QIODevice& out, const QImage& img, int bits, int dpiX, int dpiY)
 {
     const int w = img.width(), h = img.height();
     const int stride = ((w * bits + 31) / 32) * 4;
     const int colours = bits == 24 ? 0 : (1 << bits);
     const quint32 offset = 14 + 40 + quint32(colours) * 4;
     QByteArray b;
-    b.reserve(int(offset) + stride * h);
     b.append("BM", 2);
     PutLE(b, offset + quint32(stride) * quint32(h), 4);
     PutLE(b, 0, 4);
@@ -152,25 +153,30 @@ QByteArray EncodeBmp(const QImage& img, int bits, int dpiX, int dpiY)
             b.append(char(0));
         }
     }
-    QByteArray row(stride, '\0');
-    for (int y = h - 1; y >= 0; --y) {
-        row.fill('\0');
-        char* o = row.data();
-        if (bits == 24) {
-            const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                o[3 * x] = char(qBlue(in[x]));
-                o[3 * x + 1] = char(qGreen(in[x]));
-                o[3 * x + 2] = char(qRed(in[x]));
+    if (out.write(b) != b.size()) return false;
+    const int bandRows = std::max(1, (1 << 20) / std::max(1, stride));
+    QByteArray band;
+    for (int y = h - 1; y >= 0;) {
+        const int rows = std::min(bandRows, y + 1);
+        band.fill('\0', qsizetype(stride) * rows);
+        for (int r = 0; r < rows; ++r, --y) {
+            char* o = band.data() + qsizetype(stride) * r;
+            if (bits == 24) {
+                const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    o[3 * x] = char(qBlue(in[x]));
+                    o[3 * x + 1] = char(qGreen(in[x]));
+                    o[3 * x + 2] = char(qRed(in[x]));
+                }
+            } else if (bits == 8) {
+                std::memcpy(o, img.constScanLine(y), std::size_t(w));
+            } else {
+                std::memcpy(o, img.constScanLine(y), std::size_t((w + 7) / 8));
             }
-        } else if (bits == 8) {
-            std::memcpy(o, img.constScanLine(y), std::size_t(w));
-        } else {
-            std::memcpy(o, img.constScanLine(y), std::size_t((w + 7) / 8));
         }
-        b.append(row);
+        if (out.write(band) != band.size()) return false;
     }
-    return b;
+    return true;
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
@@ -336,7 +342,9 @@ void SavePicture(const Picture& pic, const QString& path, FileType type, int bit
     if (type == FileType::BMP) {
         if (bits == 32) bits = 24;
         if (bits != 24 && bits != 8 && bits != 1) RaiseKitError(kerr::InvalidParameter);
-        WriteBytes(path, EncodeBmp(ImageAtDepth(pic, bits), bits, dpiX, dpiY));
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || !WriteBmp(f, ImageAtDepth(pic, bits), bits, dpiX, dpiY) || !f.commit())
+            RaiseKitError(kerr::FileWrite);
         return;
     }
     QImage img = pic.GrayscaleState() ? pic.Image().convertToFormat(QImage::Format_Grayscale8)
