@@ -128,6 +128,14 @@ imaging::Picture LoadBlockPicture(const QString& path)
     return imaging::LoadPicture(path);
 }
 
+bool IsUnreadableBlockPicture(long errorNumber)
+{
+    using namespace imaging::kerr;
+    for (long n : {FileRead, BadFileName, InvalidFormat, FileNotFound, InvalidSize, UnsupportedSubtype, CannotOpen})
+        if (errorNumber == n) return true;
+    return false;
+}
+
 // ---- Changing the register ----
 
 void AddBatchBlock(const std::filesystem::path& programFolder, const BatchPrintRecord& record,

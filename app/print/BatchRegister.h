@@ -63,6 +63,9 @@ QString FreeBlockName(const std::filesystem::path& programFolder, const std::vec
 // A block's picture from its path; a block without a path has no picture (20010, as a
 // missing file).
 imaging::Picture LoadBlockPicture(const QString& path);
+// Whether an error of loading a block picture means the picture cannot be had (missing,
+// unreadable, truncated or no picture at all), which the preview says and skips.
+bool IsUnreadableBlockPicture(long errorNumber);
 
 // --- Changing the register ---
 

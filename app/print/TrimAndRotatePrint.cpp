@@ -226,7 +226,7 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                 try {
                     picture = PreviewBlockPicture(block.ImagePath);
                 } catch (const vt::NumberedError& e) {
-                    if (e.Number() != imaging::kerr::FileNotFound) throw;
+                    if (!IsUnreadableBlockPicture(e.Number())) throw;
                     ui::MsgBox(QStringLiteral("Ошибка открытия файла фотографии из папки пакетной печати."),
                                ui::MsgButtons::OK, ui::MsgIcon::Critical);
                     // The block is not drawn: none of its items keeps a control of an earlier drawing.

@@ -65,6 +65,7 @@ public:
 };
 
 CountingPrompter* gPrompter = nullptr;
+int gControls = 0;  // preview controls of the rebuilt sheet
 
 TrimAndRotate& Window()
 {
@@ -105,6 +106,7 @@ void BM_RebuildAndDraw(benchmark::State& state)
         QCoreApplication::processEvents();  // the controls painted
     }
     state.counters["controls"] = w.PhLead.UBound();
+    gControls = w.PhLead.UBound();
 }
 
 void BM_ZoomChange(benchmark::State& state)
@@ -222,8 +224,9 @@ void BM_SaveBatchSheets(benchmark::State& state)
                            {QStringLiteral("Если печать прошла успешно"), ui::MsgResult::No}};
     for (auto _ : state) w.PrintBtn_Click();
     state.counters["sheets"] = w.Layout.SheetCount;
-    w.chkMultiPrint->setChecked(false);
     vt::print::EmptyBatchFolder(gAppPath.toStdString());
+    w.ShowAccum_ShowAccumUnload(0);  // the batch layout forgotten, as the viewer left empty does
+    w.chkMultiPrint->setChecked(false);
 }
 
 void BM_SaveSingleCopies(benchmark::State& state)
@@ -256,8 +259,7 @@ void BM_AddBlock(benchmark::State& state)
         QCoreApplication::processEvents();  // the preview painted
         state.PauseTiming();
         vt::print::EmptyBatchFolder(gAppPath.toStdString());
-        w.Layout.BatchSheets = vt::print::EmptySheetList();
-        w.Layout.BatchSheetCount = w.Layout.BatchCurrentSheet = 0;
+        w.ShowAccum_ShowAccumUnload(0);
         state.ResumeTiming();
     }
     w.chkMultiPrint->setChecked(false);
@@ -344,7 +346,7 @@ int main(int argc, char** argv)
     Window();
     TargetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nTargets (%d controls on the sheet)\n", Window().PhLead.UBound());
+    std::printf("\nTargets (%d controls on the sheet)\n", gControls);
     PrintTime(reporter, "rebuild and draw at 40 %", "BM_RebuildAndDraw/40/real_time", 40);
     PrintTime(reporter, "rebuild and draw at 100 %", "BM_RebuildAndDraw/100/real_time", 40);
     PrintTime(reporter, "zoom change on the loaded controls", "BM_ZoomChange/real_time", 15);

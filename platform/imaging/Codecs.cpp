@@ -36,6 +36,33 @@ const char* SniffFormat(const QByteArray& d)
     return nullptr;
 }
 
+// An uncompressed BMP is complete when its rows all lie inside the data (a compressed one
+// is left to its reader).
+bool BmpIsComplete(const QByteArray& d)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
+    const qsizetype n = d.size();
+    auto le16 = [&](qsizetype i) { return qint64(p[i] | p[i + 1] << 8); };
+    auto le32 = [&](qsizetype i) { return qint64(qint32(p[i] | p[i + 1] << 8 | p[i + 2] << 16 | quint32(p[i + 3]) << 24)); };
+    if (n < 26) return false;
+    const qint64 offset = le32(10);
+    qint64 width = 0, height = 0, bits = 0;
+    if (le32(14) == 12) {
+        width = le16(18);
+        height = le16(20);
+        bits = le16(24);
+    } else {
+        if (n < 34) return false;
+        const qint64 compression = le32(30);
+        if (compression != 0 && compression != 3) return true;
+        width = le32(18);
+        height = std::llabs(le32(22));
+        bits = le16(28);
+    }
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return offset >= 0 && offset + stride * height <= n;
+}
+
 // A JPEG stream is complete when its markers lead to the end-of-image marker.
 bool JpegIsComplete(const QByteArray& d)
 {
@@ -296,6 +323,7 @@ Picture LoadPictureFromMemory(const QByteArray& data)
     QSize size = AnnouncedSize(data, format);
     if (!size.isValid()) size = reader.size();
     if (size.isValid()) CheckPictureSize(size.width(), size.height());
+    if (!std::strcmp(format, "bmp") && !BmpIsComplete(data)) RaiseKitError(kerr::FileRead);
     QImageReader::setAllocationLimit(int(kMaxPictureBytes >> 20));
     QImage img;
     if (!reader.read(&img) || img.isNull()) {

@@ -332,3 +332,24 @@ TEST_F(BatchWindowTest, RegisterNameThatIsNoBlockNameReachesNoFile)
     ASSERT_EQ(Register(programDir).size(), 1u);
     EXPECT_EQ(Pictures(programDir), QStringList{QStringLiteral("BBBBBBBB.stp")});
 }
+
+TEST_F(BatchWindowTest, PreviewSaysSoForEveryBlockPictureItCannotHaveAndDrawsTheRest)
+{
+    AddBatchBlock(QStringLiteral("AAAAAAAA"), 1701, 2268, 1, -1);
+    AddBatchBlock(QStringLiteral("BBBBBBBB"), 1701, 2268, 1, -1);
+    AddBatchBlock(QStringLiteral("CCCCCCCC"), 1701, 2268, 1, -1, false);  // missing
+    AddBatchBlock(QStringLiteral("DDDDDDDD"), 1701, 2268, 1, -1);
+    QFile truncated(programDir + QStringLiteral("/Photos/AAAAAAAA.stp"));
+    ASSERT_TRUE(truncated.resize(truncated.size() / 2));
+    QFile text(programDir + QStringLiteral("/Photos/BBBBBBBB.stp"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    text.write("no picture here");
+    text.close();
+    for (int i = 0; i < 3; ++i)
+        prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка открытия файла фотографии из папки пакетной печати."));
+    TrimAndRotate& w = Load();
+    EXPECT_EQ(prompts->Pending(), 0u);
+    ASSERT_EQ(LastIndex(w.Layout.BatchSheets[1].Blocks), 4);
+    EXPECT_EQ(w.PhLead.UBound(), 1);
+    EXPECT_EQ(w.PhLead(1)->Picture().Image().pixelColor(5, 5), QColor(Qt::darkGreen));
+}

@@ -35,7 +35,13 @@ protected:
         gP2FprmsHeight = 1772;
         gP2FprmsResolution = 300;
     }
-    void TearDown() override { QLocale::setDefault(previousLocale); }
+    void TearDown() override
+    {
+        QLocale::setDefault(previousLocale);
+        gP2FprmsWidth = 1181;
+        gP2FprmsHeight = 1772;
+        gP2FprmsResolution = 300;
+    }
 
     QString Stored(const char* key)
     {

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 using vt::print::BlockPlan;
 using vt::print::ItemPlacement;
 using vt::print::LastIndex;
@@ -51,6 +53,15 @@ protected:
         gP2FprmsHeight = 1772;
         gP2FprmsResolution = 300;
         out = QString::fromStdString(vt::test::MakeTempDir("out").string());
+    }
+
+    void TearDown() override
+    {
+        PrintWindowTest::TearDown();
+        gPrintToFile = false;
+        gP2FprmsWidth = 1181;
+        gP2FprmsHeight = 1772;
+        gP2FprmsResolution = 300;
     }
 
     QString Out(const QString& name) const { return out + QLatin1Char('/') + name; }
@@ -236,21 +247,56 @@ TEST_F(PrintToFilesTest, BatchRunAsksToEmptyTheFolderEvenWithEveryDialogCancelle
     ExpectNothingLeft(w);
 }
 
-TEST_F(PrintToFilesTest, MissingBlockPictureStopsTheRunAtItsSheet)
+TEST_F(PrintToFilesTest, BlockPictureThatCannotBeHadStopsTheRunAtItsSheet)
 {
-    for (const char* name : {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC"}) AddPaintedBlock(QString::fromLatin1(name), 1701, 2268, 6);
-    QFile::remove(programDir + QStringLiteral("/Photos/BBBBBBBB.stp"));
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> spoil;
+        long error;
+    };
+    const Case cases[] = {
+        {"missing", [](const QString& path) { QFile::remove(path); }, 20010},
+        {"truncated", [](const QString& path) { QFile(path).resize(QFileInfo(path).size() / 2); }, 20007},
+        {"no picture",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("not a picture");
+         },
+         20009},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(programDir + QStringLiteral("/Photos")).removeRecursively();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        for (const char* name : {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC"}) AddPaintedBlock(QString::fromLatin1(name), 1701, 2268, 6);
+        c.spoil(programDir + QStringLiteral("/Photos/BBBBBBBB.stp"));
+        TrimAndRotate& w = Load();
+        ASSERT_EQ(w.Layout.SheetCount, 3);
+        prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("размещены на 3 листах"));
+        prompts->ExpectSaveFile(Out(QStringLiteral("first.bmp")));
+        prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № %1").arg(c.error));
+        w.PrintBtn_Click();
+        EXPECT_EQ(prompts->Pending(), 0u);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("first.bmp")});
+        // No clean-up question: the register and the other pictures stay.
+        EXPECT_EQ(vt::print::ReadBatchRegister(programDir.toStdString()).size(), 3u);
+        EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/Photos/CCCCCCCC.stp")));
+        ExpectNothingLeft(w);
+    }
+}
+
+TEST_F(PrintToFilesTest, CanvasTooLargeForMemoryIsSaidAndNothingIsSaved)
+{
+    gP2FprmsWidth = 200000;
+    gP2FprmsHeight = 200000;
     TrimAndRotate& w = Load();
-    ASSERT_EQ(w.Layout.SheetCount, 3);
-    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("размещены на 3 листах"));
-    prompts->ExpectSaveFile(Out(QStringLiteral("first.bmp")));
-    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № 20010"));
+    PutTrimmedPhoto(w);
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № 20001"));
     w.PrintBtn_Click();
     EXPECT_EQ(prompts->Pending(), 0u);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("first.bmp")});
-    // No clean-up question: the register and the other pictures stay.
-    EXPECT_EQ(vt::print::ReadBatchRegister(programDir.toStdString()).size(), 3u);
-    EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/Photos/CCCCCCCC.stp")));
+    EXPECT_EQ(prompts->Log().size(), 1u);
     ExpectNothingLeft(w);
 }
 
