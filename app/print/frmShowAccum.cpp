@@ -1,5 +1,6 @@
 #include "print/frmShowAccum.h"
 
+#include "print/BlockPreviews.h"
 #include "print/SheetPrinting.h"
 
 #include "core/Numbers.h"
@@ -158,7 +159,8 @@ void frmShowAccum::txtBlockNo_Change()
     // A register name that is no block name has no picture: the missing-file message.
     CurBlockImage = vt::print::BatchImagePath(gAppPath, block.FileName);
     try {
-        LEAD1->SetBitmap(vt::print::LoadBlockPicture(CurBlockImage));
+        // The picture is shown small: the preview's copy of it serves.
+        LEAD1->SetBitmap(imaging::Picture(vt::print::PreviewBlockPicture(CurBlockImage)));
         imaging::FitLeadInFrame(*LEAD1, imaging::AreaOf(*shpPictFrame));
         LEAD1->Repaint();
     } catch (...) {

@@ -2,9 +2,11 @@
 // erasing one block, names that are no block names, and emptying the batch folder.
 
 #include "print/BatchRegister.h"
+#include "print/BlockPreviews.h"
 
 #include "core/NumberedError.h"
 #include "core/RecordFile.h"
+#include "imaging/Codecs.h"
 #include "imaging/KitErrors.h"
 
 #include "TestEnvironment.h"
@@ -219,4 +221,37 @@ TEST(BatchRegister, EraseKeepsWhatOtherRecordsNeedAndReachesNoOtherFile)
     const std::string before = f.Bytes();
     EXPECT_THROW(EraseBatchBlock(f.prog, 1), vt::NumberedError);
     EXPECT_EQ(f.Bytes(), before);
+}
+
+TEST(BlockPreviews, ACopyServesOnlyWhileItsFileIsTheSame)
+{
+    Folder f;
+    fs::create_directories(f.photos);
+    const QString path = QString::fromStdString(f.Picture(QStringLiteral("AB")).string());
+    auto save = [&](QColor colour, QSize size) {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(colour);
+        imaging::SavePicture(imaging::Picture(img), path, imaging::FileType::BMP, 24);
+    };
+    save(Qt::red, QSize(40, 30));
+    EXPECT_EQ(PreviewBlockPicture(path).pixelColor(1, 1), QColor(Qt::red));
+    // Rewritten at once with the same size: the new picture is shown.
+    save(Qt::blue, QSize(40, 30));
+    EXPECT_EQ(PreviewBlockPicture(path).pixelColor(1, 1), QColor(Qt::blue));
+    // A picture just written is remembered without reading it back; large ones are kept smaller.
+    save(Qt::green, QSize(2000, 1000));
+    QImage remembered(2000, 1000, QImage::Format_RGB32);
+    remembered.fill(Qt::yellow);
+    RememberBlockPreview(path, remembered);
+    const QImage shown = PreviewBlockPicture(path);
+    EXPECT_EQ(shown.size(), QSize(kPreviewSide, kPreviewSide / 2));
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::yellow));
+    // Gone: as a missing file.
+    fs::remove(path.toStdString());
+    try {
+        PreviewBlockPicture(path);
+        ADD_FAILURE() << "a deleted picture is not shown";
+    } catch (const vt::NumberedError& e) {
+        EXPECT_EQ(e.Number(), imaging::kerr::FileNotFound);
+    }
 }
