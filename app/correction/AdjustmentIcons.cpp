@@ -142,3 +142,82 @@ QCursor PencilCursor()
 }
 
 }  // namespace vt::correction
+
+namespace vt::correction {
+
+QPixmap ResetValuePicture(int index)
+{
+    constexpr int n = 16;
+    QPixmap pm(n, n);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(n / 2.0, n / 2.0);
+    switch (index) {
+    case 0:  // a sun: a disc with rays
+        p.setPen(QPen(QColor(200, 140, 0), 1.2));
+        for (int k = 0; k < 8; ++k) {
+            p.save();
+            p.translate(c);
+            p.rotate(45.0 * k);
+            p.drawLine(QPointF(0, -5), QPointF(0, -7.5));
+            p.restore();
+        }
+        p.setBrush(QColor(255, 200, 0));
+        p.drawEllipse(c, 3.8, 3.8);
+        break;
+    case 1:  // a disc half black, half white
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 6.5, 6.5);
+        p.setBrush(Qt::black);
+        p.drawPie(QRectF(c.x() - 6.5, c.y() - 6.5, 13, 13), 90 * 16, 180 * 16);
+        break;
+    case 2: {  // a gamma curve under a grey ramp
+        QLinearGradient ramp(0, 0, n, 0);
+        ramp.setColorAt(0, Qt::black);
+        ramp.setColorAt(1, Qt::white);
+        p.fillRect(QRectF(1, 11, n - 2, 4), ramp);
+        QPainterPath curve;
+        curve.moveTo(1.5, 10);
+        curve.quadTo(3, 1.5, 14.5, 1.5);
+        p.setPen(QPen(Qt::black, 1.4));
+        p.drawPath(curve);
+        break;
+    }
+    case 3:  // a sharp edge: a dark triangle with a bright outline
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(QColor(30, 30, 30));
+        p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(14.5, 14.5), QPointF(1.5, 14.5)}));
+        break;
+    default: {  // saturation: a colour wheel
+        QConicalGradient wheel(c, 0);
+        for (int k = 0; k <= 6; ++k) wheel.setColorAt(k / 6.0, QColor::fromHsv((k * 60) % 360, 255, 255));
+        p.setPen(QPen(Qt::darkGray, 1));
+        p.setBrush(wheel);
+        p.drawEllipse(c, 6.5, 6.5);
+        break;
+    }
+    }
+    return pm;
+}
+
+QPixmap ResetAllPicture()
+{
+    QPixmap pm(64, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.6));
+    // Two arrows pointing at a 0 between them.
+    p.drawLine(QPointF(4, 10), QPointF(22, 10));
+    p.drawLine(QPointF(17, 6), QPointF(22, 10));
+    p.drawLine(QPointF(17, 14), QPointF(22, 10));
+    p.drawLine(QPointF(42, 10), QPointF(60, 10));
+    p.drawLine(QPointF(47, 6), QPointF(42, 10));
+    p.drawLine(QPointF(47, 14), QPointF(42, 10));
+    p.drawEllipse(QPointF(32, 10), 5, 7);
+    return pm;
+}
+
+}  // namespace vt::correction

@@ -44,6 +44,20 @@ QString OppositeLabelText(const QString& text)
     return locale.toString(v);
 }
 
+void FitFontToLabel(QLabel* label)
+{
+    QFont font = label->font();
+    const auto fits = [&] {
+        const QFontMetrics m(font);
+        if (label->wordWrap())
+            return m.boundingRect(label->contentsRect(), Qt::TextWordWrap, label->text()).height() <=
+                   label->contentsRect().height();
+        return m.horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
+    while (!fits() && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
+}
+
 }  // namespace vt::correction
 
 namespace {

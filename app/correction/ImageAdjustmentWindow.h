@@ -44,6 +44,10 @@ QString SliderLabelText(int value, bool withFraction);
 // The number of a value label's text with its sign reversed, written the same way.
 QString OppositeLabelText(const QString& text);
 
+// Lowers a label's font (not below 6 points) until its text fits the label: on one line, or
+// wrapped within its height when the label wraps words.
+void FitFontToLabel(QLabel* label);
+
 }  // namespace vt::correction
 
 class ImageAdjustment : public QWidget {

@@ -12,6 +12,8 @@
 #include "print/SheetPrinting.h"
 #include "print/frmCounterReset.h"
 
+#include "correction/ImageAdjustment.h"
+
 #include "core/Numbers.h"
 #include "core/OleDate.h"
 #include "imaging/Codecs.h"
@@ -224,7 +226,10 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
             QImage picture;
             if (BatchMode) {
                 try {
-                    picture = PreviewBlockPicture(block.ImagePath);
+                    imaging::Picture stored(PreviewBlockPicture(block.ImagePath));
+                    // The screen shows the block with the monitor display adjustment.
+                    vt::correction::ApplyImageAdjustment(stored, gDisplayAdj, gDisplayAdjForce, false);
+                    picture = stored.Image();
                 } catch (const vt::NumberedError& e) {
                     if (!IsUnreadableBlockPicture(e.Number())) throw;
                     ui::MsgBox(QStringLiteral("Ошибка открытия файла фотографии из папки пакетной печати."),

@@ -17,6 +17,17 @@ constexpr const char* kSupportedModels[] = {
     "KQV-S500", "KQV-Z3/Z4", "KQV-Z30",  "KQV-Z40",  "KQV-U100",
 };
 
+// The camera window's model groups; every identifier contains one of the models above.
+const std::vector<CameraModelGroup> kModelGroups = {
+    {'A', {QStringLiteral("KQ-4000,KQ-5700")}},
+    {'B', {QStringLiteral("KQV-M1/M2")}},
+    {'C', {QStringLiteral("KQ-2000UX"), QStringLiteral("KQ-2300UX"), QStringLiteral("KQ-2800UX")}},
+    {'D', {QStringLiteral("KQV-Z3/Z4")}},
+    {'E', {QStringLiteral("KQ-3000EX")}},
+    {'F', {QStringLiteral("KQV-P500"), QStringLiteral("KQV-P505(S)")}},
+    {'G', {QStringLiteral("KQ-R3,KQ-R4,R40")}},
+};
+
 std::optional<vt::reg::Hive> HiveOf(long hive)
 {
     if (hive == kHiveCurrentUser)
@@ -37,6 +48,39 @@ QString SupportedCameraList()
         list += QLatin1String(id);
     }
     return list;
+}
+
+const std::vector<CameraModelGroup>& CameraModelGroups() { return kModelGroups; }
+
+char CameraModelGroupOf(const QString& model)
+{
+    for (const CameraModelGroup& g : kModelGroups) {
+        if (g.ids.contains(model, Qt::CaseSensitive))
+            return g.group;
+    }
+    return 0;
+}
+
+int CameraModelPosition(const QString& model)
+{
+    for (const CameraModelGroup& g : kModelGroups) {
+        const int i = int(g.ids.indexOf(model));
+        if (i >= 0)
+            return i;
+    }
+    return -1;
+}
+
+bool CameraModelAmong(const QString& model, std::string_view groups)
+{
+    if (model.isEmpty())
+        return false;
+    QStringList ids;
+    for (const CameraModelGroup& g : kModelGroups) {
+        if (groups.find(g.group) != std::string_view::npos)
+            ids += g.ids;
+    }
+    return ids.join(QLatin1Char(',')).contains(model, Qt::CaseInsensitive);
 }
 
 QString GetSettingsMy(long hive, const QString& keyPath, const QString& valueName, const QString& defaultText)

@@ -3,6 +3,10 @@
 // and the two small registry procedures that write and read it.
 
 #include <QString>
+#include <QStringList>
+
+#include <string_view>
+#include <vector>
 
 namespace sources {
 
@@ -15,6 +19,23 @@ inline constexpr const char* kSupportedCameraValue = "Type_S";
 
 // The model identifiers of the supported cameras, joined by ",".
 QString SupportedCameraList();
+
+// The model groups of the camera window, 'A' to 'G': the identifiers of each group,
+// compared whole with the model name a camera reports. Each identifier is matched by the
+// supported list; some name several models in one text (joined by "," or "/").
+struct CameraModelGroup {
+    char group;
+    QStringList ids;
+};
+const std::vector<CameraModelGroup>& CameraModelGroups();
+// The first group, in the order A to G, one of whose identifiers equals `model` (letter
+// case counts); 0 when none does.
+char CameraModelGroupOf(const QString& model);
+// The position of `model` among its group's identifiers (0 for the first); -1 when it has no group.
+int CameraModelPosition(const QString& model);
+// Whether `model` occurs, without regard to letter case, in the text of the identifiers of
+// `groups` (e.g. "ABF") joined by ","; an empty model name occurs nowhere.
+bool CameraModelAmong(const QString& model, std::string_view groups);
 
 // Writes the built-in list into the machine-wide hive when the stored text differs.
 void SetSupportedCameras();

@@ -20,6 +20,8 @@
 // Sheet layout and printing (app/print).
 #include "print/PrintGlobals.h"
 #include "print/SheetLayout.h"
+// Photo sources (app/sources).
+#include "sources/SysInfoControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -347,6 +349,13 @@ public:
     QString SaveImageAs(imaging::LeadControl* lead, const QString& caption);
     // ==== end of saving ====
 
+    // ==== Colour mode switch and correction entries (app/correction/TrimAndRotateCorrection.cpp) ====
+    void btnColorMode_Click();
+    // Opens the live corrections window: modal over the main window, or modeless once while
+    // the guide runs (which then clears GuideRunning).
+    void btnAdjust_Click();
+    // ==== end of the correction entries ====
+
     // ==== Sheet layout and printing (app/print/TrimAndRotatePrint.cpp) ====
     // Both modes' sheet lists (SingleSheets, BatchSheets), their sheet counts, last shown
     // sheets and the layout cursor.
@@ -450,6 +459,14 @@ public:
     void BtnInEditor_Click();
     void btnOutEditor_Click();
     // ==== end of editor hand-offs ====
+    // ==== Photo sources (app/sources/TrimAndRotateSources.cpp) ====
+    // The system-information control: reports the volumes mounted while the workspace lives.
+    sources::SysInfoControl* SysInfo1 = nullptr;
+    // Mounts appeared: opens the file dialog on the photo folder when the new mount holds it.
+    void SysInfo1_DeviceArrival(const std::vector<sysinfo::Mount>& appeared);
+    // Creates SysInfo1 and hands its reports to SysInfo1_DeviceArrival.
+    void ConnectSourcesHandlers();
+    // ==== end of photo sources ====
 
 protected:
     void closeEvent(QCloseEvent* e) override;

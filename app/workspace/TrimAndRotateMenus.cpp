@@ -181,6 +181,7 @@ void TrimAndRotate::ConnectHandlers() {
     ConnectFrameToolHandlers();
     ConnectPreviewHandlers();
     ConnectGuideHandlers();
+    ConnectSourcesHandlers();
     auto on = [this](QAction* a, void (TrimAndRotate::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
@@ -249,6 +250,8 @@ void TrimAndRotate::ConnectHandlers() {
             [this] { ShowAndEnd([&] { chkAllowPhRotate_Click(); }); });
     // The profile button opens the adjustment window as its menu item does.
     connect(btnImageProfile, &QPushButton::clicked, this, [this] { mnuImageProfile_Click(); });
+    connect(btnColorMode, &QPushButton::clicked, this, [this] { btnColorMode_Click(); });
+    connect(btnAdjust, &QPushButton::clicked, this, [this] { btnAdjust_Click(); });
 }
 
 // ---- Key preview ----

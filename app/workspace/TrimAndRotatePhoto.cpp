@@ -20,6 +20,7 @@
 #include "imaging/scan/Scanner.h"
 
 #include "correction/AdjustmentProfiles.h"
+#include "sources/CameraWindowCalls.h"
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
 #include "settings/Settings.h"
@@ -101,15 +102,15 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
                            ui::MsgButtons::OK, ui::MsgIcon::Information);
                 break;  // to the exit steps
             }
-            CameraWindowCalls& camera = frmCamera();
+            CameraWindowCalls& camera = CameraWindow();
             bool failed = true;
-            if (camera.FormSturtUp) camera.FormSturtUp(failed);
+            if (camera.FormSturtUp) camera.FormSturtUp(*this, failed);
             if (!failed) {
                 setEnabled(false);
                 if (camera.ShowModal) camera.ShowModal(gFrmMain);
                 CameraUsed = true;
             }
-            if (failed || !camera.pCamOKbtn) break;  // nothing arrived: the exit steps
+            if (failed || !camera.PhotoReceived || !camera.PhotoReceived()) break;  // nothing arrived: the exit steps
             // The camera window has put the picture into LeadSource.
             previousGone = true;
             incoming = LeadSource->Picture();
@@ -175,11 +176,6 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
             for (QWidget* w : {static_cast<QWidget*>(btnColorMode), static_cast<QWidget*>(btnAdjust)})
                 w->setEnabled(true);
             mnuImageAdjustBtn->setEnabled(true);
-            // Until the colour-mode switch fills the profile list at start-up, the first photo does.
-            if (AdjustNameList->count() == 0)
-                IgnoreErrors([&] {
-                    vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); });
-                });
 
             // C5, C6: a grey photo is worked on in black and white.
             LeadSource->SetBitmap(picture);

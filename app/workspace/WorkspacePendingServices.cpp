@@ -22,27 +22,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- Camera window ----
-
-CameraWindowCalls& frmCamera() {
-    static CameraWindowCalls camera = [] {
-        CameraWindowCalls c;
-        // Without the camera window there is no camera control to start.
-        c.FormSturtUp = [](bool& failed) {
-            failed = true;
-            IntErrorMsg(20607);
-        };
-        return c;
-    }();
-    return camera;
-}
-
-// ---- Sheet layout and printing ----
-
-void TrimAndRotate::mnuFilePrinterSetup_Click() {}
-void TrimAndRotate::MakeDetailCounterReport() {}
-void TrimAndRotate::ShowCounterReport() {}
-
 // ---- Photo workspace procedures of other windows and Parts ----
 
 void TrimAndRotate::mnuFileTwain_Click() {
@@ -52,25 +31,9 @@ void TrimAndRotate::mnuFileTwain_Click() {
 
 // ---- Correction and editor ----
 
-void TrimAndRotate::mnuImageColBWType_Click(std::int16_t index) {
-    gColorMode = index != 0;
-    for (std::size_t i = 0; i < mnuImageColBWType.size(); ++i) mnuImageColBWType[i]->setChecked(int(i) == index);
-    ShowPicture(btnColorMode, gColorMode ? 5 : 4);
-    BlockSentToBatch = false;
-    BlockPrinted = false;
-    ShowErrors([&] { vt::correction::RefreshProfileList(*AdjustNameList, [this] { AdjustNameList_Click(); }); });
-}
-void TrimAndRotate::mnuImageAdjustBtn_Click() {}
-void TrimAndRotate::mnuViewAdjustMonitor_Click() {}
-void TrimAndRotate::ShowOvalParameters() {}
 
 // ---- Photo sources, guide and the main window's own dialogs ----
 
-void TrimAndRotate::ShowLoadingParameters() {}
-void TrimAndRotate::SaveCameraSettingsIfUsed() {
-    if (!CameraUsed) return;
-    QApplication::processEvents();
-}
 void TrimAndRotate::ShowAboutWindow()
 {
     ShowErrors([&] { frmAbout::ShowAbout(gFrmMain ? static_cast<QWidget*>(gFrmMain) : this); });

@@ -15,16 +15,6 @@
 // A printer (or the print-to-file canvas) gave page parameters.
 inline bool gPrinterAvailable = false;
 
-// The camera window as photo loading uses it, until the camera window joins the program:
-// its start-up (sets `failed` and reports its own failure), its modal display over the
-// owner, and its result flag (true: a picture was put into the workspace's LeadSource).
-struct CameraWindowCalls {
-    std::function<void(bool& failed)> FormSturtUp;
-    std::function<void(QWidget* owner)> ShowModal;
-    bool pCamOKbtn = false;
-};
-CameraWindowCalls& frmCamera();
-
 // Common dialog control: only the colour chooser's two options are used.
 struct CommonDialogControl {
     long colorChooserFlags = 0;

@@ -3,33 +3,55 @@
 // applied, and the pane repainted offscreen. Target: at most 4 ms for a 640 x 480 pane.
 //   BM_CopyPane         copy baseline of the pane picture
 //   BM_ResultPaneStep   the step as a slider change runs it
+// One value step of the live corrections window: the workspace's 1600 x 1200 working copy
+// rebuilt with the eight slider values and the nine monitor values, and the display
+// repainted. Target: at most 16 ms, and the same time whether a 6 MP or a 27 MP photo lies
+// behind the working copy (27 MP / 6 MP at most 1.1: the step never reads the full photo).
+//   BM_CopyDisplay          copy baseline of the 1600 x 1200 working copy
+//   BM_LiveSliderStep/6     the step over a 6 MP photo
+//   BM_LiveSliderStep/27    the step over a 27 MP photo
 
 #include "correction/ImageAdjustment.h"
 #include "correction/ImageAdjustmentWindow.h"
+#include "correction/frmAdjust.h"
 
+#include "workspace/AppGlobals.h"
 #include "workspace/SettingsLoader.h"
+#include "workspace/TrimAndRotate.h"
+
+#include "settings/Settings.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include "BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
+constexpr int kDisplayWidth = 1600, kDisplayHeight = 1200;
+
+imaging::Picture MakePicture(int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) row[x] = qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, (x ^ y) & 255);
+    }
+    return imaging::Picture(img);
+}
 
 imaging::Picture MakePane()
 {
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) row[x] = qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, (x ^ y) & 255);
-    }
-    return imaging::Picture(img);
+    return MakePicture(kWidth, kHeight);
 }
 
 void BM_CopyPane(benchmark::State& state)
@@ -66,10 +88,68 @@ void BM_ResultPaneStep(benchmark::State& state)
     window.close();
 }
 
+void BM_CopyDisplay(benchmark::State& state)
+{
+    const imaging::Picture copy = MakePicture(kDisplayWidth, kDisplayHeight);
+    QImage dst(copy.Image().size(), copy.Image().format());
+    for (auto _ : state) {
+        std::memcpy(dst.bits(), copy.Image().constBits(), std::size_t(copy.Image().sizeInBytes()));
+        benchmark::DoNotOptimize(dst.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A photo of about `megapixels` million pixels in 3:2.
+imaging::Picture MakePhoto(int megapixels)
+{
+    const int height = int(std::lround(std::sqrt(megapixels * 1e6 / 1.5)));
+    return MakePicture(int(std::lround(height * 1.5)), height);
+}
+
+void BM_LiveSliderStep(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    settings::SetStoreFolder(folder.path());
+    gAppPath = folder.path();
+    gColorMode = true;
+    gShapeType = 0;
+    TrimAndRotate workspace;
+    workspace.resize(kDisplayWidth + 40, kDisplayHeight + 40);
+    workspace.show();
+    // The display shows the whole working copy, pixel for pixel.
+    for (QWidget* area : {static_cast<QWidget*>(workspace.frDisplay), static_cast<QWidget*>(workspace.frDisplBack)})
+        area->setGeometry(0, 0, kDisplayWidth, kDisplayHeight);
+    workspace.LeadDispl->setGeometry(0, 0, kDisplayWidth, kDisplayHeight);
+    workspace.LeadDispl->show();
+    workspace.LeadSource->SetBitmap(MakePhoto(int(state.range(0))));
+    workspace.LeadTemp->SetBitmap(MakePicture(kDisplayWidth, kDisplayHeight));
+    gImageAdj = {120, 200, -100, 300, 250, 50, -40, 30, 150};
+    gDisplayAdj = {20, 40, 30, -200, 100, 10, 5, -5, 20};
+
+    auto* window = new frmAdjust(&workspace, nullptr);
+    window->Form_Load();
+    ui::ShowModeless(window, nullptr);
+    int step = 0;
+    for (auto _ : state) {
+        // One slider moves by its small change, the next one the next time; each moves up and
+        // back down in turn, so the values stay where they are.
+        const int index = step % 8;
+        QScrollBar* slider = window->Slider(index);
+        slider->setValue(slider->value() + ((step / 8) % 2 == 0 ? slider->singleStep() : -slider->singleStep()));
+        ++step;
+        workspace.LeadDispl->repaint();
+        benchmark::DoNotOptimize(workspace.LeadDispl->Picture().Image().constBits());
+    }
+    window->btnCancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CopyPane)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResultPaneStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveSliderStep)->Arg(6)->Arg(27)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -88,6 +168,22 @@ int main(int argc, char** argv)
         const double base = copy == reporter.ms.end() ? 0 : copy->second;
         std::printf("%-40s %9.2f ms  %6.1fx copy  (target <= 4.00 ms) %s\n", "result-pane step (640x480)", step->second,
                     base > 0 ? step->second / base : 0.0, step->second <= 4.0 ? "met" : "MISSED");
+    }
+    const auto live6 = reporter.ms.find("BM_LiveSliderStep/6/real_time");
+    const auto live27 = reporter.ms.find("BM_LiveSliderStep/27/real_time");
+    const auto display = reporter.ms.find("BM_CopyDisplay/real_time");
+    if (live6 == reporter.ms.end() || live27 == reporter.ms.end()) {
+        std::printf("%-40s not measured\n", "live slider step (1600x1200)");
+    } else {
+        const double base = display == reporter.ms.end() ? 0 : display->second;
+        const double worst = std::max(live6->second, live27->second);
+        std::printf("%-40s %9.2f ms  %6.1fx copy  (target <= 16.00 ms) %s\n", "live slider step, 6 MP photo",
+                    live6->second, base > 0 ? live6->second / base : 0.0, live6->second <= 16.0 ? "met" : "MISSED");
+        std::printf("%-40s %9.2f ms  %6.1fx copy  (target <= 16.00 ms) %s\n", "live slider step, 27 MP photo",
+                    live27->second, base > 0 ? live27->second / base : 0.0, live27->second <= 16.0 ? "met" : "MISSED");
+        const double ratio = live6->second > 0 ? live27->second / live6->second : 0.0;
+        std::printf("%-40s %9.2f     (target <= 1.10) %s\n", "live slider step, 27 MP / 6 MP", ratio,
+                    ratio <= 1.1 && worst > 0 ? "met" : "MISSED");
     }
     benchmark::Shutdown();
     return 0;

@@ -10,11 +10,19 @@
 //   BM_SaveSingleCopies          50 copies of a 24 MP photo trimmed to 30 x 40 (target 1 s)
 //   BM_AddBlock                  a 35 x 45 mm block of a 24 MP photo added to the batch
 //                                register and laid out (target 150 ms)
+// The printer setup and the counter reports:
+//   BM_SetupApply                Apply in the printer setup window with 50 single copies and
+//                                20 batch blocks: both layouts rebuilt, one drawn (100 ms)
+//   BM_DetailReport              Report.txt of 100,000 counter records built and written (0.5 s)
+//   BM_GroupCounter              the period report's rows of 100,000 records (20 ms)
 
 #include "workspace/TrimAndRotate.h"
 
 #include "print/BatchRegister.h"
+#include "print/CounterReports.h"
 #include "print/PrinterModeStore.h"
+#include "print/frmPrinterSetup.h"
+#include "core/RecordFile.h"
 #include "printing/FakePrintBackend.h"
 #include "settings/Settings.h"
 #include "ui/Prompter.h"
@@ -22,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "BenchReport.h"
@@ -137,6 +146,75 @@ void BM_Redraw(benchmark::State& state)
     w.chkPhSize->blockSignals(false);
 }
 
+// Twenty blocks of the batch register with their pictures.
+void WriteBatchRegister()
+{
+    QDir().mkpath(gAppPath + QStringLiteral("/Photos"));
+    QFile reg(gAppPath + QStringLiteral("/Photos/Pictreg.str"));
+    reg.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QImage picture(600, 800, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (int i = 0; i < 20; ++i) {
+        vt::print::BatchPrintRecord r;
+        r.FileName = QStringLiteral("BLK%1").arg(i, 5, 10, QLatin1Char('0'));
+        r.Width = 1701 + 57 * (i % 4);
+        r.Height = 2268;
+        r.Qty = std::int16_t(2 + i % 5);
+        r.IsColor = -1;
+        r.PhotoFileTitle = r.FileName;
+        const std::string bytes = vt::print::EncodeBatchRecord(r);
+        reg.write(bytes.data(), qint64(bytes.size()));
+        picture.save(gAppPath + QStringLiteral("/Photos/") + r.FileName + QStringLiteral(".stp"), "BMP");
+    }
+}
+
+void BM_SetupApply(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    SetZoom(w, 40);
+    w.ShowPrintPreview(false);
+    frmPrinterSetup setup(&w);
+    setup.Form_Load();
+    for (auto _ : state) {
+        setup.LayoutChanged = true;
+        setup.btnApply_Click();
+        QCoreApplication::processEvents();
+    }
+    state.counters["single_sheets"] = w.Layout.SingleSheetCount;
+    state.counters["batch_sheets"] = w.Layout.BatchSheetCount;
+}
+
+std::vector<vt::print::CounterRecord> CounterRecords()
+{
+    std::vector<vt::print::CounterRecord> recs;
+    recs.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        vt::print::CounterRecord r;
+        r.PrintDate = 46000.0 + i / 200.0;  // some two hundred bookings a day
+        r.PhotoQty = std::int16_t(1 + i % 12);
+        r.WidthMM = std::int16_t(30 + 5 * (i % 6));
+        r.HeightMM = std::int16_t(40 + 5 * (i % 6));
+        r.IsColor = (i % 3) ? -1 : 0;
+        recs.push_back(r);
+    }
+    return recs;
+}
+
+void BM_DetailReport(benchmark::State& state)
+{
+    const auto recs = CounterRecords();
+    const std::filesystem::path file = std::filesystem::path(gAppPath.toStdString()) / "Report.txt";
+    for (auto _ : state)
+        vt::rec::RewriteFile(file, vt::print::DetailReportBytes(recs, QLocale(), vt::LocalNow()));
+    state.counters["bytes"] = double(std::filesystem::file_size(file));
+}
+
+void BM_GroupCounter(benchmark::State& state)
+{
+    const auto recs = CounterRecords();
+    for (auto _ : state) benchmark::DoNotOptimize(vt::print::GroupCounterRecords(recs));
+}
+
 // ---- Printing to image files and adding a batch block ----
 
 QImage Photo(int w, int h)
@@ -148,6 +226,17 @@ QImage Photo(int w, int h)
     }
     return img;
 }
+
+// A program folder of its own for a benchmark: the batch register of the others stays.
+class OwnProgramFolder {
+public:
+    OwnProgramFolder() : saved_(gAppPath) { gAppPath = folder_.path(); }
+    ~OwnProgramFolder() { gAppPath = saved_; }
+
+private:
+    QTemporaryDir folder_;
+    QString saved_;
+};
 
 // The print settings of an installation left at its defaults, printing to files; the bench's
 // own settings come back at the end.
@@ -202,6 +291,7 @@ void PutTrimmed24MegapixelPhoto(TrimAndRotate& w, double aspect)
 void BM_SaveBatchSheets(benchmark::State& state)
 {
     TrimAndRotate& w = Window();
+    OwnProgramFolder folder;
     DefaultFileTarget target(w);
     // Ten blocks of nine, each picture a 30 x 40 mm frame of a camera photo (1500 x 2000).
     const QString photos = gAppPath + QStringLiteral("/Photos");
@@ -244,6 +334,7 @@ void BM_SaveSingleCopies(benchmark::State& state)
 void BM_AddBlock(benchmark::State& state)
 {
     TrimAndRotate& w = Window();
+    OwnProgramFolder folder;
     PhotoFormatRecord f = gPhotoFormats[0];
     f.Name = QStringLiteral("35x45");
     f.Width = 35;
@@ -270,6 +361,9 @@ void BM_AddBlock(benchmark::State& state)
 BENCHMARK(BM_RebuildAndDraw)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetupApply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupCounter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveBatchSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveSingleCopies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AddBlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -344,6 +438,8 @@ int main(int argc, char** argv)
     // Repeated runs by default: the figures take the medians, steadier on a busy machine.
     vtbench::InitializeRepeated(argc, argv);
     Window();
+    // Written after the workspace's load, which would otherwise turn batch mode on.
+    WriteBatchRegister();
     TargetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nTargets (%d controls on the sheet)\n", gControls);
@@ -351,6 +447,9 @@ int main(int argc, char** argv)
     PrintTime(reporter, "rebuild and draw at 100 %", "BM_RebuildAndDraw/100/real_time", 40);
     PrintTime(reporter, "zoom change on the loaded controls", "BM_ZoomChange/real_time", 15);
     PrintRatio(reporter, "drawing with size labels", "BM_Redraw/1/real_time", "BM_Redraw/0/real_time", 1.5);
+    PrintTime(reporter, "setup Apply, both layouts rebuilt", "BM_SetupApply/real_time", 100);
+    PrintTime(reporter, "Report.txt of 100,000 records", "BM_DetailReport/real_time", 500);
+    PrintTime(reporter, "period report rows of 100,000 records", "BM_GroupCounter/real_time", 20);
     PrintTime(reporter, "10 batch sheets saved as files", "BM_SaveBatchSheets/iterations:3/real_time", 1000);
     PrintTime(reporter, "50 copies of a 24 MP photo saved as files", "BM_SaveSingleCopies/iterations:3/real_time", 1000);
     PrintTime(reporter, "35 x 45 mm block of a 24 MP photo added", "BM_AddBlock/iterations:5/real_time", 150);

@@ -9,8 +9,10 @@
 #include "control/ScsiCameraManager.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -44,10 +46,28 @@ struct TaskToken {
     ~TaskToken() { --gLiveTasks; }
 };
 
+// For trials without a camera only (never set in production): an absolute path in this
+// variable puts the ASPI path with that module in place of the pass-through one, so that
+// a test module with a simulated camera behind it answers instead of a device. A relative
+// path is ignored: the module would be looked up on the library search path.
+constexpr const char* kTestAspiModuleVariable = "VT_QEVORA_ASPI_MODULE";
+
+std::optional<std::string> TestAspiModule()
+{
+    const char* module = std::getenv(kTestAspiModuleVariable);
+    if (!module || module[0] != '/')
+        return std::nullopt;
+    return std::string(module);
+}
+
 std::unique_ptr<CameraManager> DefaultManager()
 {
-    // This port implements the pass-through family of systems.
-    auto transport = std::make_unique<camera::ScsiTransport>(camera::sysver::WinXP);
+    std::unique_ptr<camera::ScsiTransport> transport;
+    if (const auto module = TestAspiModule())
+        transport = std::make_unique<camera::ScsiTransport>(camera::sysver::Win98SE, camera::TransportOptions{*module});
+    else
+        // This port implements the pass-through family of systems.
+        transport = std::make_unique<camera::ScsiTransport>(camera::sysver::WinXP);
     return std::make_unique<ScsiCameraManager>(std::move(transport), MakeSystemDeviceSource());
 }
 

@@ -1,6 +1,7 @@
 #include "sysinfo/SysInfo.h"
 
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -86,15 +87,17 @@ void SetSystemPaths(const fs::path& mountInfo, const fs::path& sysClassBlock)
 
 void ResetSystemPaths() { SetSystemPaths("/proc/self/mountinfo", "/sys/class/block"); }
 
-std::vector<Mount> Mounts()
+fs::path MountTablePath()
 {
-    fs::path file;
-    {
-        std::lock_guard guard(g_lock);
-        file = g_mountInfo;
-    }
+    std::lock_guard guard(g_lock);
+    return g_mountInfo;
+}
+
+std::optional<std::vector<Mount>> ReadMountTable()
+{
+    std::ifstream f(MountTablePath());
+    if (!f) return std::nullopt;
     std::vector<Mount> out;
-    std::ifstream f(file);
     std::string line;
     // id parent major:minor root mount-point options [optional fields] - fstype source super-options
     while (std::getline(f, line)) {
@@ -107,13 +110,17 @@ std::vector<Mount> Mounts()
         while (dash < fields.size() && fields[dash] != "-") ++dash;
         if (dash + 2 >= fields.size()) continue;
         Mount m;
+        std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), m.id);
         m.mountPoint = Unescape(fields[4]);
         m.fsType = fields[dash + 1];
         m.device = Unescape(fields[dash + 2]);
         out.push_back(std::move(m));
     }
+    if (f.bad()) return std::nullopt;
     return out;
 }
+
+std::vector<Mount> Mounts() { return ReadMountTable().value_or(std::vector<Mount>{}); }
 
 std::optional<Mount> MountOf(const fs::path& path)
 {

@@ -32,6 +32,8 @@ struct Mount {
     std::filesystem::path mountPoint;
     std::string device;  // "/dev/sdb1", or the file-system source for virtual ones
     std::string fsType;
+    int id = 0;          // the mount's number in the table; every new mount gets a new one
+    bool operator==(const Mount&) const = default;
 };
 
 // Where the system's mount table and block-device folder are read from; tests point these
@@ -39,7 +41,11 @@ struct Mount {
 void SetSystemPaths(const std::filesystem::path& mountInfo, const std::filesystem::path& sysClassBlock);
 void ResetSystemPaths();
 
-// Every mount of the mount table, in table order.
+// The file the mount table is read from.
+std::filesystem::path MountTablePath();
+// Every mount of the mount table, in table order; std::nullopt when the table cannot be read.
+std::optional<std::vector<Mount>> ReadMountTable();
+// Every mount of the mount table, in table order (none when it cannot be read).
 std::vector<Mount> Mounts();
 // The mount holding `path` (the longest mount point that contains it).
 std::optional<Mount> MountOf(const std::filesystem::path& path);

@@ -1,11 +1,10 @@
-#include "FakeAspi.h"
+#include "FakeAspiModule.h"
 #include "SimCamera.h"
 #include "camera/protocol/CameraError.h"
 #include "camera/transport/ScsiTransport.h"
 #include "camera/transport/SystemVersion.h"
 
 #include <cstring>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -24,25 +23,8 @@ int ErrorOf(const std::function<void()>& f)
     return 0;
 }
 
-// The fake module's control entry points, from the same loaded module the transport uses.
-struct FakeAspi {
-    void* handle = ::dlopen(VT_FAKE_ASPI, RTLD_NOW);
-    template <class Fn>
-    Fn Get(const char* name) const
-    {
-        return reinterpret_cast<Fn>(::dlsym(handle, name));
-    }
-    FakeAspiAttachFn attach = Get<FakeAspiAttachFn>("FakeAspiAttach");
-    FakeAspiConfigureFn configure = Get<FakeAspiConfigureFn>("FakeAspiConfigure");
-    FakeAspiHeldFn held = Get<FakeAspiHeldFn>("FakeAspiHeld");
-    FakeAspiCompleteHeldFn completeHeld = Get<FakeAspiCompleteHeldFn>("FakeAspiCompleteHeld");
-    FakeAspiCountFn aborts = Get<FakeAspiCountFn>("FakeAspiAborts");
-    FakeAspiLastRequestFn lastRequest = Get<FakeAspiLastRequestFn>("FakeAspiLastRequest");
-    ~FakeAspi() { ::dlclose(handle); }
-};
-
 struct AspiTest : ::testing::Test {
-    FakeAspi fake;
+    FakeAspiModule fake;
     std::shared_ptr<SimCamera> sim = std::make_shared<SimCamera>(false);
     ScsiTransport transport{sysver::Win98SE, TransportOptions{VT_FAKE_ASPI}};
     CameraEntry entry;
@@ -71,7 +53,7 @@ TEST(AspiModule, MissingModuleOrExportRefusesTheTransport)
     }
     ScsiTransport t(sysver::WinME, TransportOptions{VT_FAKE_ASPI});
     EXPECT_FALSE(t.passThrough());
-    FakeAspi fake;
+    FakeAspiModule fake;
     fake.configure(3, 1, FAKE_ASPI_SYNC);
     EXPECT_EQ(t.aspiModule()->SupportInfo(), 0x0103u);  // ready, three host adapters
     fake.configure(1, 1, FAKE_ASPI_SYNC);

@@ -1,26 +1,11 @@
 #include "ControlFixture.h"
 
-#include "FakeAspi.h"
-
-#include <dlfcn.h>
+#include "FakeAspiModule.h"
 
 using namespace vt::test;
 using com::Variant;
 
 namespace {
-
-// The fake ASPI module's control entry points, from the module the transport loads too.
-struct FakeAspi {
-    void* handle = ::dlopen(VT_FAKE_ASPI, RTLD_NOW);
-    template <class Fn>
-    Fn Get(const char* name) const
-    {
-        return reinterpret_cast<Fn>(::dlsym(handle, name));
-    }
-    FakeAspiAttachFn attach = Get<FakeAspiAttachFn>("FakeAspiAttach");
-    FakeAspiConfigureFn configure = Get<FakeAspiConfigureFn>("FakeAspiConfigure");
-    ~FakeAspi() { ::dlclose(handle); }
-};
 
 class AspiDiscoveryTest : public ::testing::Test {
 protected:
@@ -52,7 +37,7 @@ protected:
         return com::Invoke(control.Get(), id, flags, std::move(args));
     }
 
-    FakeAspi fake;
+    FakeAspiModule fake;
     std::shared_ptr<SimCamera> disk = std::make_shared<SimCamera>(false, "DISK DRIVE");
     std::shared_ptr<SimCamera> cam = std::make_shared<SimCamera>(false, "SIMCAM-1 ZOOM");
     com::ComPtr<com::IDispatch> control;

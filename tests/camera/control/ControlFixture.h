@@ -2,6 +2,7 @@
 // A control created by its ProgID through the registry and dlopen, the way the program
 // creates it, over simulated cameras attached to its discovery.
 
+#include "FakeDevices.h"
 #include "SimCamera.h"
 #include "com/Client.h"
 #include "com/Connection.h"
@@ -21,58 +22,6 @@
 #include <mutex>
 
 namespace vt::test {
-
-// Devices by path, as discovery sees them.
-struct FakeDevices {
-    std::vector<std::string> paths;
-    std::map<std::string, std::shared_ptr<SimCamera>> cameras;
-    std::map<std::string, int> openErrors;
-    std::optional<int> driverCount;
-    std::vector<std::string> opened;
-};
-
-class FakeDeviceSource final : public qevora::DeviceSource {
-public:
-    explicit FakeDeviceSource(FakeDevices& d) : d_(d) {}
-    std::vector<std::string> DrivePaths() override { return d_.paths; }
-    std::shared_ptr<scsi::Device> Open(const std::string& path, int* error) override
-    {
-        d_.opened.push_back(path);
-        if (auto it = d_.openErrors.find(path); it != d_.openErrors.end()) {
-            *error = it->second;
-            return nullptr;
-        }
-        auto it = d_.cameras.find(path);
-        if (it == d_.cameras.end()) {
-            *error = 2;
-            return nullptr;
-        }
-        return it->second;
-    }
-    std::optional<int> DriverDeviceCount() override { return d_.driverCount; }
-    std::string DriverDevicePath(int i) override { return "drv" + std::to_string(i); }
-
-private:
-    FakeDevices& d_;
-};
-
-// One command packet the camera received.
-struct Command {
-    int kind = -1;
-    int code = -1;
-    camera::Bytes params;
-};
-
-// The commands in the camera's trace, in order.
-inline std::vector<Command> Commands(const SimCamera& cam)
-{
-    std::vector<Command> out;
-    for (const auto& p : cam.SentPackets()) {
-        if (p.size() >= 72 && p[64] == 0x1B && p[65] == 'C')
-            out.push_back({p[68], p[69], camera::Bytes(p.begin() + 70, p.end() - 2)});
-    }
-    return out;
-}
 
 // Sink that records events; thread-safe so that a worker thread may call it. A test may
 // also act on each event.

@@ -11,6 +11,8 @@
 #include "ui/Windows.h"
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <ostream>
 
 // Texts in failure messages.
@@ -36,6 +38,31 @@ inline QImage Uniform(int w, int h, QRgb colour)
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(colour);
     return img;
+}
+
+// One value label case: in the colour mode given, slider `index` set to `value` shows
+// `label`, and a colour axis's opposite end shows `opposite` (empty: not checked).
+struct ValueLabelCase {
+    bool colour;
+    int index;
+    int value;
+    const char* label;
+    const char* opposite;
+};
+
+// Runs the cases of one colour mode on a window with Slider and lblDispl arrays.
+template <class Window>
+void ExpectValueLabels(Window& a, bool colour, std::initializer_list<ValueLabelCase> cases)
+{
+    for (const ValueLabelCase& c : cases) {
+        if (c.colour != colour) continue;
+        SCOPED_TRACE(std::to_string(c.index) + " = " + std::to_string(c.value));
+        a.Slider(c.index)->setValue(c.value);
+        EXPECT_EQ(a.lblDispl(c.index)->text(), QString::fromUtf8(c.label));
+        if (*c.opposite) {
+            EXPECT_EQ(a.lblDispl(c.index + 4)->text(), QString::fromUtf8(c.opposite));
+        }
+    }
 }
 
 class AdjustmentWindowTest : public PhotoTest {

@@ -184,31 +184,14 @@ TEST_F(AdjustmentWindowTest, ValueLabelsShowTenthsAndTheOppositeEnd)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    struct Case {
-        bool colour;
-        int index;
-        int value;
-        const char* label;
-        const char* opposite;  // empty: the slider has no opposite label
-    };
-    const Case cases[] = {
-        {true, 0, -5, "-1", ""},    {true, 0, 5, "0", ""},       {true, 8, 1000, "100", ""},
-        {true, 5, -5, "-1", "1"},   {true, 7, 5, "0", "0"},      {true, 6, 125, "12", "-12"},
-        {false, 5, 5, "0,5", "-0,5"}, {false, 7, -100, "-10", "10"}, {false, 6, 10, "1", "-1"},
-        {false, 0, 5, "0", ""},
-    };
     for (const bool colour : {true, false}) {
         TrimAndRotate& w = WithPhoto(colour);
         Open(w, [&](ImageAdjustment& a) {
-            for (const Case& c : cases) {
-                if (c.colour != colour) continue;
-                SCOPED_TRACE(std::to_string(c.index) + " = " + std::to_string(c.value));
-                a.Slider(c.index)->setValue(c.value);
-                EXPECT_EQ(a.lblDispl(c.index)->text(), QString::fromUtf8(c.label));
-                if (*c.opposite) {
-                    EXPECT_EQ(a.lblDispl(c.index + 4)->text(), QString::fromUtf8(c.opposite));
-                }
-            }
+            ExpectValueLabels(a, colour,
+                              {{true, 0, -5, "-1", ""}, {true, 0, 5, "0", ""}, {true, 8, 1000, "100", ""},
+                               {true, 5, -5, "-1", "1"}, {true, 7, 5, "0", "0"}, {true, 6, 125, "12", "-12"},
+                               {false, 5, 5, "0,5", "-0,5"}, {false, 7, -100, "-10", "10"}, {false, 6, 10, "1", "-1"},
+                               {false, 0, 5, "0", ""}});
             a.close();
         });
     }

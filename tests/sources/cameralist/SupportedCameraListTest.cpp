@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -40,6 +41,30 @@ TEST_F(SupportedCameraListTest, TheBuiltInListHasTheAgreedForm)
     EXPECT_EQ(list.size(), 223);
     EXPECT_FALSE(list.contains(QLatin1Char(' ')));
     EXPECT_FALSE(list.startsWith(QLatin1Char(',')) || list.endsWith(QLatin1Char(',')) || list.contains(QStringLiteral(",,")));
+}
+
+// A camera reports at most 16 characters of product identification; a model group
+// identifier is a whole model name, so it must fit there and be a supported model.
+TEST_F(SupportedCameraListTest, EveryModelGroupIdentifierCanBeACameraOfTheList)
+{
+    const QStringList supported = SupportedCameraList().split(QLatin1Char(','));
+    QString groups;
+    for (const CameraModelGroup& g : CameraModelGroups()) {
+        groups += QLatin1Char(g.group) + QString::number(g.ids.size());
+        for (const QString& id : g.ids) {
+            EXPECT_LE(id.size(), 16) << id.toStdString();
+            EXPECT_FALSE(id.contains(QLatin1Char(' '))) << id.toStdString();
+            EXPECT_TRUE(std::any_of(supported.begin(), supported.end(), [&](const QString& m) { return id.contains(m); }))
+                << id.toStdString();
+            EXPECT_EQ(CameraModelGroupOf(id), g.group) << id.toStdString();
+        }
+    }
+    EXPECT_EQ(groups, QStringLiteral("A1B1C3D1E1F2G1"));
+    EXPECT_EQ(CameraModelGroupOf(QStringLiteral("kq-3000ex")), 0);  // letter case counts
+    // Membership texts are searched without regard to letter case.
+    EXPECT_TRUE(CameraModelAmong(QStringLiteral("kqv-m1/m2"), "ABF"));
+    EXPECT_FALSE(CameraModelAmong(QStringLiteral("KQV-M1/M2"), "ACF"));
+    EXPECT_FALSE(CameraModelAmong(QString(), "ABF"));
 }
 
 TEST_F(SupportedCameraListTest, WritesTheListWhenMissingOrDifferentAndOnlyThen)

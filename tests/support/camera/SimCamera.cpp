@@ -1,6 +1,8 @@
 #include "SimCamera.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace vt::test {
@@ -12,6 +14,57 @@ Bytes SimPattern(std::size_t size, std::uint8_t seed)
     Bytes b(size);
     for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 8));
     return b;
+}
+
+std::int32_t SimReadBack::Apply(std::int32_t requested) const
+{
+    switch (kind) {
+    case Kind::Keep: return requested;
+    case Kind::Other: return a;
+    case Kind::Alternate: return requested == a ? b : a;
+    }
+    return requested;
+}
+
+namespace {
+
+// The value of `have` nearest to v; the lower one of two as near. v itself without values.
+std::int32_t Nearest(const std::vector<std::int32_t>& have, std::int32_t v)
+{
+    std::optional<std::int32_t> best;
+    for (std::int32_t h : have) {
+        const auto distance = [v](std::int32_t x) { return std::llabs(static_cast<long long>(x) - v); };
+        if (!best || distance(h) < distance(*best) || (distance(h) == distance(*best) && h < *best)) best = h;
+    }
+    return best.value_or(v);
+}
+
+const std::vector<std::int32_t> kShutters = {1250,   2000,   4000,    8000,    16666,   33333,   66666,   125000,
+                                             250000, 500000, 1000000, 2000000, 4000000, 8000000, 16000000};
+const std::vector<std::int32_t> kApertures = {18, 26, 36, 40, 56, 63, 70, 80, 90, 100, 110};
+
+}  // namespace
+
+SimModel SimModelOfGroup(char group)
+{
+    switch (group) {
+    case 'A': return {"KQ-4000,KQ-5700", {79, 395}, {28, 40, 56, 63, 80}, kShutters};
+    case 'B': return {"KQV-M1/M2", {63, 189}, {28, 70}, kShutters};
+    case 'C': return {"KQ-2000UX", {63, 630}, {28, 40, 56, 63, 80}, kShutters};
+    case 'D': return {"KQV-Z3/Z4", {66, 191}, kApertures, kShutters};
+    case 'E': return {"KQ-3000EX", {73, 210}, kApertures, kShutters};
+    case 'F': return {"KQV-P505(S)", {57, 229}, {28, 35, 45, 56, 63, 71, 80, 90, 100, 110}, kShutters};
+    case 'G': return {"KQ-R3,KQ-R4,R40", {58, 174}, {31}, kShutters};
+    default: return {"KQ-100", {35, 350}, kApertures, kShutters};
+    }
+}
+
+void BecomeModel(SimCamera& camera, const SimModel& model)
+{
+    camera.productId = model.productId;
+    camera.zoomRange = model.zoomRange;
+    camera.apertures = model.apertures;
+    camera.shutters = model.shutters;
 }
 
 SimCamera::SimCamera(bool passThrough, std::string product) : productId(std::move(product)), passThrough_(passThrough)
@@ -441,7 +494,11 @@ void SimCamera::SetFor(std::uint8_t code, std::uint32_t value)
     switch (code) {
     case 4: currentPicture = value; break;
     case 83: currentFolder = value; break;
-    default: values[code] = value; break;
+    default: {
+        auto rule = readBack.find(code);
+        values[code] = rule == readBack.end() ? value : static_cast<std::uint32_t>(rule->second.Apply(static_cast<std::int32_t>(value)));
+        break;
+    }
     }
 }
 
@@ -512,7 +569,21 @@ Bytes SimCamera::DataFor(std::uint8_t code)
 void SimCamera::StoreData(std::uint8_t code, const Bytes& data)
 {
     if (code == 84 && data.empty()) Violation("empty folder name");
-    blobs[code] = data;
+    Bytes stored = data;
+    auto rule = readBack.find(code);
+    // The first number of a fraction or of the exposure record is the setting itself.
+    if ((code == 69 || code == 71 || code == 102) && stored.size() >= 4) {
+        auto v = static_cast<std::int32_t>(GetLe32(stored.data()));
+        if (rule != readBack.end()) v = rule->second.Apply(v);
+        if (code == 71 && zoomRange) v = std::clamp(v, zoomRange->first, zoomRange->second);
+        PutLe32(stored.data(), static_cast<std::uint32_t>(v));
+    }
+    if (code == 102 && stored.size() >= 16) {
+        const std::int32_t aperture = apertureReadBack.Apply(static_cast<std::int32_t>(GetLe32(stored.data() + 4)));
+        PutLe32(stored.data() + 4, static_cast<std::uint32_t>(Nearest(apertures, aperture)));
+        PutLe32(stored.data() + 12, static_cast<std::uint32_t>(Nearest(shutters, static_cast<std::int32_t>(GetLe32(stored.data() + 12)))));
+    }
+    blobs[code] = std::move(stored);
 }
 
 void SimCamera::PerformAction(std::uint8_t code, std::uint8_t parameter)
@@ -524,8 +595,9 @@ void SimCamera::PerformAction(std::uint8_t code, std::uint8_t parameter)
             char name[16];
             std::size_t n = folder->pictures.size() + 1;
             std::snprintf(name, sizeof name, "PICT%04zu.JPG", n);
-            folder->pictures.push_back({name, SimPattern(3000 + 100 * n, static_cast<std::uint8_t>(n)),
-                                        SimPattern(160, static_cast<std::uint8_t>(n + 100)), 0});
+            Bytes data = shotPictures.empty() ? SimPattern(3000 + 100 * n, static_cast<std::uint8_t>(n))
+                                              : shotPictures[shots_++ % shotPictures.size()];
+            folder->pictures.push_back({name, std::move(data), SimPattern(160, static_cast<std::uint8_t>(n + 100)), 0});
         }
         break;
     case 5: previewPending_ = true; break;

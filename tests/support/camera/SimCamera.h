@@ -49,6 +49,17 @@ struct SimFault {
     int skip = 0;  // responses to let pass before this one
 };
 
+// How a camera setting reads back after it was set: as set, as a value of the camera's own
+// whatever was set, or alternating between two values so that it never agrees with the
+// last request (a set of `a` reads `b`, any other set reads `a`).
+struct SimReadBack {
+    enum class Kind { Keep, Other, Alternate };
+    Kind kind = Kind::Keep;
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t Apply(std::int32_t requested) const;
+};
+
 struct TraceEntry {
     Bytes cdb;
     Bytes out;  // data sent to the camera
@@ -72,6 +83,22 @@ public:
     std::size_t blockSize = 32000;  // largest data part of one response block
     Bytes previewFrame;
     std::string productId;
+    // Pictures a capture stores, in turn; empty: a pattern of a size that grows per shot.
+    std::vector<Bytes> shotPictures;
+
+    // --- the model's settings ---
+    // Read-back of a value register, of a fraction's numerator (exposure bias 69, optical
+    // zoom 71) and of the exposure record's program mode (102), by command code.
+    std::map<std::uint8_t, SimReadBack> readBack;
+    // The optical zoom range: a zoom set outside it is stored at the nearer end.
+    std::optional<std::pair<std::int32_t, std::int32_t>> zoomRange;
+    // Aperture numerators (f-number x 10) and exposure times (microseconds) the camera has:
+    // an exposure record keeps the nearest of each (the lower one of two as near). Empty:
+    // kept as sent.
+    std::vector<std::int32_t> apertures;
+    std::vector<std::int32_t> shutters;
+    // Read-back of the exposure record's aperture, before it is snapped to `apertures`.
+    SimReadBack apertureReadBack;
 
     // --- faults ---
     void Inject(SimFault fault);
@@ -131,6 +158,7 @@ private:
     std::uint8_t nextSequence_ = 0;
     Bytes collected_;
     bool previewPending_ = false;
+    std::size_t shots_ = 0;
 
     std::mutex holdMutex_;
     std::condition_variable holdChanged_;
@@ -141,5 +169,35 @@ private:
 
 // Picture bytes the simulator makes for a capture: a recognisable pattern of the size.
 Bytes SimPattern(std::size_t size, std::uint8_t seed);
+
+// One command packet the camera received.
+struct Command {
+    int kind = -1;
+    int code = -1;
+    camera::Bytes params;
+};
+
+// The commands in the camera's trace, in order.
+inline std::vector<Command> Commands(const SimCamera& cam)
+{
+    std::vector<Command> out;
+    for (const auto& p : cam.SentPackets()) {
+        if (p.size() >= 72 && p[64] == 0x1B && p[65] == 'C')
+            out.push_back({p[68], p[69], camera::Bytes(p.begin() + 70, p.end() - 2)});
+    }
+    return out;
+}
+
+// A model of each group of the program's camera window ('A' to 'G'), or of none ('-'):
+// its product identification, optical zoom range and apertures and shutter speeds.
+struct SimModel {
+    std::string productId;
+    std::pair<std::int32_t, std::int32_t> zoomRange;
+    std::vector<std::int32_t> apertures;
+    std::vector<std::int32_t> shutters;
+};
+SimModel SimModelOfGroup(char group);
+// Makes the camera that model.
+void BecomeModel(SimCamera& camera, const SimModel& model);
 
 }  // namespace vt::test

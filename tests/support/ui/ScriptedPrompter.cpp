@@ -132,7 +132,10 @@ std::optional<ui::FileAnswer> ScriptedPrompter::SaveFile(const ui::FileRequest& 
 
 std::optional<QString> ScriptedPrompter::Folder(const ui::FolderRequest& r)
 {
-    log_.push_back({PromptKind::Folder, r.title, r.title, ui::MsgIcon::None, ui::MsgButtons::OK, {}});
+    ui::FileRequest asked;
+    asked.title = r.title;
+    asked.initialFolder = r.initialFolder;
+    log_.push_back({PromptKind::Folder, r.title, r.title, ui::MsgIcon::None, ui::MsgButtons::OK, asked});
     Expectation e;
     if (!Take(PromptKind::Folder, r.title, e)) return std::nullopt;
     return std::get<std::optional<QString>>(e.answer);

@@ -448,9 +448,9 @@ INSTANTIATE_TEST_SUITE_P(
         CameraCase{"StartUpFailed", 2600, true, true, 1, false, false, nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(PhotoTest, CameraWithoutItsWindowReportsTheFailedStartUp)
+TEST_F(PhotoTest, CameraWithoutItsLibraryReportsTheFailedStartUp)
 {
-    frmCamera() = saved_;  // the program's own camera call site
+    CameraWindow() = saved_;  // the camera window itself; the library is not registered here
     TrimAndRotate& w = Load();
     prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20607"));
     std::int16_t turns = 0;

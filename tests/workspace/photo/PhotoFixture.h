@@ -3,6 +3,8 @@
 
 #include "WorkspaceFixture.h"
 
+#include "sources/CameraWindowCalls.h"
+
 #include "imaging/Codecs.h"
 #include "imaging/Fitting.h"
 #include "imaging/Picture.h"
@@ -36,24 +38,24 @@ protected:
             settings::SaveSetting(gAppName, QStringLiteral("ImAdjustment"), name, kZeroAdjustment);
         gSelectedImParamName = kCurrentProfile;
         gSelectedImParamNameBW = kCurrentProfileBW;
-        saved_ = frmCamera();
-        frmCamera().FormSturtUp = [this](bool& failed) {
+        saved_ = CameraWindow();
+        CameraWindow().FormSturtUp = [this](TrimAndRotate&, bool& failed) {
             ++cameraStarts;
             failed = cameraFails;
         };
-        frmCamera().ShowModal = [this](QWidget* owner) {
+        CameraWindow().ShowModal = [this](QWidget* owner) {
             cameraOwner = owner;
             workspaceEnabledDuringCamera = window->isEnabled();
             if (cameraPicture) {
                 window->LeadSource->SetBitmap(*cameraPicture);
-                frmCamera().pCamOKbtn = true;
+                cameraDelivered = true;
             }
         };
-        frmCamera().pCamOKbtn = false;
+        CameraWindow().PhotoReceived = [this] { return cameraDelivered; };
     }
     void TearDown() override
     {
-        frmCamera() = saved_;
+        CameraWindow() = saved_;
         WorkspaceTest::TearDown();
     }
 
@@ -116,6 +118,7 @@ protected:
     int cameraStarts = 0;
     bool cameraFails = false;
     std::optional<imaging::Picture> cameraPicture;
+    bool cameraDelivered = false;
     QWidget* cameraOwner = nullptr;
     bool workspaceEnabledDuringCamera = true;
 };

@@ -208,8 +208,13 @@ TEST_F(WorkspaceTest, RightClickOnTheLoadButtonShowsTheDefaultSourceAgain) {
     TrimAndRotate& w = Load();
     w.show();
     EXPECT_EQ(w.ShootBtn->property("Picture").toInt(), 0);
-    gOpenPhotoFrom = QStringLiteral("3");  // as the loading parameters would leave it
+    QStringList shown;
+    ui::ModalDriverScope driver([&](QWidget* window) {
+        shown << window->objectName();
+        gOpenPhotoFrom = QStringLiteral("3");  // as the loading parameters would leave it
+    });
     QTest::mouseClick(w.ShootBtn, Qt::RightButton);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("FrmParameters")});
     EXPECT_EQ(w.ShootBtn->property("Picture").toInt(), 3);
     EXPECT_TRUE(prompts->Log().empty());
 }

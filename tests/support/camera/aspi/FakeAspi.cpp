@@ -2,11 +2,19 @@
 
 #include "FakeAspi.h"
 
+#include "SimCamera.h"
 #include "scsi/AspiLayer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,6 +73,54 @@ struct CompletionThreads {
 };
 
 CompletionThreads gCompletions;
+
+bool IsJpegName(const std::filesystem::path& path)
+{
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".jpg" || ext == ".jpeg";
+}
+
+vt::test::Bytes ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return vt::test::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Self-hosting: when VT_FAKE_ASPI_CARD names a folder as the module is loaded, one
+// simulated camera stands at host adapter 0, target 0: a supported model whose card holds
+// that folder's JPEG files (in name order), whose shots are those files in turn and whose
+// preview shows the first of them. For trying the program without a camera.
+// Made when the module is loaded, after the device table above, and gone before it.
+struct CardHost {
+    std::unique_ptr<vt::test::SimCamera> camera;
+
+    CardHost()
+    {
+        const char* folder = std::getenv("VT_FAKE_ASPI_CARD");
+        std::error_code ec;
+        if (!folder || !std::filesystem::is_directory(folder, ec)) return;
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+            if (e.is_regular_file(ec) && IsJpegName(e.path())) files.push_back(e.path());
+        }
+        std::sort(files.begin(), files.end());
+        camera = std::make_unique<vt::test::SimCamera>(false);
+        vt::test::BecomeModel(*camera, vt::test::SimModelOfGroup('E'));
+        camera->folders.assign(1, vt::test::SimFolder{"100KORVL", {}});
+        for (const auto& file : files) {
+            vt::test::Bytes data = ReadWhole(file);
+            if (data.empty()) continue;
+            camera->folders[0].pictures.push_back(
+                {file.filename().string().substr(0, 12), data, vt::test::SimPattern(160, 7), 0});
+            camera->shotPictures.push_back(std::move(data));
+        }
+        if (!camera->shotPictures.empty()) camera->previewFrame = camera->shotPictures.front();
+        gDevices[0] = camera.get();
+    }
+};
+
+CardHost gCardHost;
 
 }  // namespace
 
