@@ -220,8 +220,20 @@ TEST_F(PrinterSetupTest, FileEntryShowsTheCanvas)
     EXPECT_FALSE(s.optOrientation(0)->isEnabled());
     EXPECT_FALSE(s.optOrientation(1)->isEnabled());
     EXPECT_TRUE(s.imgShowOrient->isHidden());
-    // Its properties open the canvas window, which changes nothing here.
+    // Its properties open the canvas window; cancelled, it changes nothing.
+    bool shown = false;
+    ui::ModalDriverScope driver([&](QWidget* window) {
+        auto* canvas = qobject_cast<frmPrintToFileParams*>(window);
+        ASSERT_NE(canvas, nullptr);
+        shown = true;
+        canvas->txtWidth->setText(QStringLiteral("500"));
+        ui::MoveFocusOn(canvas->txtWidth);
+        canvas->btnCancel->click();
+    });
     s.btnPrinterProperties_Click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(gP2FprmsWidth, 1181);
+    EXPECT_EQ(s.lblPaperWidth->text(), QStringLiteral("100"));
     EXPECT_TRUE(prompts->Log().empty());
 }
 
