@@ -4,6 +4,7 @@
 
 #include "PrintWindowFixture.h"
 
+#include "print/SheetPrinting.h"
 #include "print/frmShowAccum.h"
 #include "ui/Windows.h"
 
@@ -255,20 +256,40 @@ TEST_F(BatchWindowTest, ViewerLeftEmptyDisablesItsButtonAndEmptiesTheBatchPrevie
 
 TEST_F(BatchWindowTest, EraseInSingleModeMarksTheBatchLayoutStale)
 {
-    AddBatchBlock(QStringLiteral("AAAAAAAA"), 1701, 2268, 6, -1);
-    AddBatchBlock(QStringLiteral("BBBBBBBB"), 1701, 2268, 4, -1);
-    TrimAndRotate& w = Load();
-    w.chkMultiPrint->setChecked(false);
-    ASSERT_TRUE(OpenViewer(w, [&](frmShowAccum& v) {
-        prompts->ExpectMessage(ui::MsgResult::Yes, QStringLiteral("№ 1"));
-        v.btnErase->click();
-        v.btnClose->click();
-    }));
-    EXPECT_TRUE(w.Layout.BatchLayoutStale);
-    EXPECT_FALSE(w.BatchMode);
-    w.chkMultiPrint->setChecked(true);
-    ASSERT_EQ(LastIndex(w.Layout.BatchSheets[1].Blocks), 1);
-    EXPECT_EQ(w.Layout.BatchSheets[1].Blocks[1].ImagePath, programDir + QStringLiteral("/Photos/BBBBBBBB.stp"));
+    // Back to batch mode by its check box, or by adding a block (which lays out only the new
+    // block when the layout still matches): either way the erased block is gone from the sheets.
+    for (bool byAdding : {false, true}) {
+        SCOPED_TRACE(byAdding);
+        AddBatchBlock(QStringLiteral("AAAAAAAA"), 1701, 2268, 6, -1);
+        AddBatchBlock(QStringLiteral("BBBBBBBB"), 1701, 2268, 4, -1);
+        TrimAndRotate& w = Load();
+        w.chkMultiPrint->setChecked(false);
+        ASSERT_TRUE(OpenViewer(w, [&](frmShowAccum& v) {
+            prompts->ExpectMessage(ui::MsgResult::Yes, QStringLiteral("№ 1"));
+            v.btnErase->click();
+            v.btnClose->click();
+        }));
+        EXPECT_TRUE(w.Layout.BatchLayoutStale);
+        EXPECT_FALSE(w.BatchMode);
+        QStringList laidOut;
+        if (byAdding) {
+            PutTrimmedPhoto(w);
+            w.btnAccum_Click();
+            ASSERT_TRUE(w.BatchMode);
+        } else {
+            w.chkMultiPrint->setChecked(true);
+        }
+        for (int s = 1; s <= LastIndex(w.Layout.BatchSheets); ++s)
+            for (int b = 1; b <= LastIndex(w.Layout.BatchSheets[std::size_t(s)].Blocks); ++b)
+                laidOut << QFileInfo(w.Layout.BatchSheets[std::size_t(s)].Blocks[std::size_t(b)].ImagePath).baseName();
+        QStringList expected{QStringLiteral("BBBBBBBB")};
+        if (byAdding) expected << w.Layout.LastAddedBlockName;
+        EXPECT_EQ(laidOut, expected);
+        EXPECT_FALSE(w.Layout.BatchLayoutStale);
+        // The preview shows what the sheets hold: 4 photos of B, and 6 of the added block.
+        EXPECT_EQ(w.PhLead.UBound(), byAdding ? 4 + gPhotoQty : 4);
+        vt::print::EmptyBatchFolder(programDir.toStdString());
+    }
 }
 
 TEST_F(BatchWindowTest, DeleteAllEmptiesTheFolderAndReportsWhatIsLeft)
