@@ -8,6 +8,7 @@
 #include "ui/Prompter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,25 @@ constexpr int kAltOnly = 4;
 const QString kNoCloneSource = QStringLiteral(
     "Прежде чем клонировать необходимо определить исходную зону клонирования. Нажмите клавишу Alt  и щелкните "
     "левой кнопкой мышки по требуемой исходной зоне.");
+
+// Gives the pixels of `img` outside `inside` the value of the nearest pixel inside it: a patch
+// cut at the picture's edge then blurs as the picture itself would there, instead of taking in
+// black or what an earlier patch left beyond the edge.
+void ExtendEdges(QImage& img, const QRect& inside)
+{
+    if (inside.isEmpty() || inside == img.rect()) return;
+    const int bpp = img.depth() / 8;
+    const int left = inside.left(), right = inside.right();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        uchar* row = img.scanLine(y);
+        for (int x = 0; x < left; ++x) std::memcpy(row + x * bpp, row + left * bpp, std::size_t(bpp));
+        for (int x = right + 1; x < img.width(); ++x) std::memcpy(row + x * bpp, row + right * bpp, std::size_t(bpp));
+    }
+    const auto line = std::size_t(img.bytesPerLine());
+    for (int y = 0; y < inside.top(); ++y) std::memcpy(img.scanLine(y), img.constScanLine(inside.top()), line);
+    for (int y = inside.bottom() + 1; y < img.height(); ++y)
+        std::memcpy(img.scanLine(y), img.constScanLine(inside.bottom()), line);
+}
 
 }  // namespace
 
@@ -125,6 +145,10 @@ void frmEditor::LayPatchDab(int regionMode, bool atPress)
     // The patch of the stroke-start picture under the brush: going over a place again within
     // one stroke treats it no further.
     LeadBrush->CombineBitmaps(0, 0, w, h, *leadSrc, l, t, imaging::kCombineCopy);
+    const QRect onPicture = QRect(int(BrushLeft), int(BrushTop), int(BrushWidth), int(BrushHeight)) &
+                            QRect(0, 0, int(PictureWidth), int(PictureHeight));
+    if (!onPicture.isEmpty() && LeadBrush->BitsPerPixel() >= 8)
+        ExtendEdges(LeadBrush->MutablePicture().Pixels(), onPicture.translated(-int(BrushLeft), -int(BrushTop)));
     if (CurrentTool == kBlur) {
         LeadBrush->ChangeSharpness(ToolIntensity[kBlur]);
     } else {

@@ -233,6 +233,19 @@ TEST_F(RetouchTest, BlurAtFullStrengthIsSofterAndScrubbingInOneStrokeBlursNoFurt
     EXPECT_LT(Roughness(Main(e), 160, 60, 6), strong);
 }
 
+TEST_F(RetouchTest, BlurAtThePictureEdgeTakesInNothingFromBeyondIt)
+{
+    // A plain picture stays plain, at the edges as well, whatever the patches held before.
+    const QImage start = Uniform(160, 100, qRgb(120, 140, 160));
+    frmEditor& e = Open(start);
+    Tool(e, 4, 40, -1000);
+    Down(e, 80, 50);
+    for (int x = 84; x <= 200; x += 8) Move(e, x, 50 + (x - 80) / 3);
+    Up(e, 200, 90);
+    Click(e, 2, 2);
+    EXPECT_EQ(Main(e), start.convertToFormat(Main(e).format()));
+}
+
 TEST_F(RetouchTest, RedEyeLeavesAGreyOfTheSameLightnessAndLeavesGreyAlone)
 {
     // Saturated red on the left, grey on the right.
@@ -356,7 +369,13 @@ TEST_F(RetouchTest, TheSelectionOutlineFollowsTheZoomAndCtrlDRemovesTheSelection
     view = shown();
     EXPECT_TRUE(outlined(view, 60, 20));
     EXPECT_FALSE(outlined(view, 30, 10));
+    // Marked at 200 %: the drag speaks control pixels, the region picture pixels.
+    Drag(e.LeadMain, {{40, 40}, {80, 100}});
+    EXPECT_EQ(e.LeadMain->RegionLeft(), 20);
+    EXPECT_EQ(e.LeadMain->RegionTop(), 20);
+    EXPECT_EQ(e.LeadMain->RegionWidth(), 20);
+    EXPECT_EQ(e.LeadMain->RegionHeight(), 30);
     e.Form_KeyDown('D', 2);
     EXPECT_FALSE(e.LeadMain->HasRegion());
-    EXPECT_FALSE(outlined(shown(), 60, 20));
+    EXPECT_FALSE(outlined(shown(), 40, 40));
 }
