@@ -177,3 +177,17 @@ TEST_F(ParameterTest, TheZoomBoxAndTheZoomSlider)
     EXPECT_EQ(ws::Width(e.shpAim), long(100 * e.TwipsPerPixelX));
     EXPECT_EQ(ws::Height(e.shpAim), long(100 * e.TwipsPerPixelY));
 }
+
+TEST_F(ParameterTest, ABoxHoldingTheFocusWhenTheEditEndsStoresItsValueQuietly)
+{
+    frmEditor& e = Open(Uniform(100, 80, qRgb(90, 90, 90)));
+    e.SetToolValue(5);
+    e.txtDiametr->window()->activateWindow();
+    e.txtDiametr->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    e.txtDiametr->setText(QStringLiteral("33"));
+    e.btnOK_Click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e.EditorClosed);
+    EXPECT_TRUE(prompts->Log().empty());
+}
