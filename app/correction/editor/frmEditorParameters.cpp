@@ -71,6 +71,14 @@ void StoreForCurrentTool(frmEditor& e, std::array<std::int16_t, 14>& values, lon
     e.optTool_Click(t);
 }
 
+// The zoom kind of the slider: the zoom of position v in the box, applied at once.
+void ShowZoomOfPosition(frmEditor& e, int v)
+{
+    e.txtZoom->setText(QString::number(ZoomOfPosition(v)) + QLatin1Char('%'));
+    e.LeadMain->hide();
+    e.ApplyZoom(int(ZoomOfPosition(v)));
+}
+
 // The key and focus events of a box that its window handles: Enter, and the focus gone.
 class BoxEvents final : public QObject {
 public:
@@ -234,11 +242,7 @@ void frmEditor::scrParameter_Change()
             txtHardness->setText(QString::number(v) + QLatin1Char('%'));
             txtHardness_LostFocus();
             break;
-        case 3:
-            txtZoom->setText(QString::number(ZoomOfPosition(v)) + QLatin1Char('%'));
-            LeadMain->hide();
-            ApplyZoom(int(ZoomOfPosition(v)));
-            break;
+        case 3: ShowZoomOfPosition(*this, v); break;
         default: break;
         }
     });
@@ -264,11 +268,7 @@ void frmEditor::scrParameter_Scroll()
         }
         case 1: txtOpacity->setText(QString::number(v) + QLatin1Char('%')); break;
         case 2: txtHardness->setText(QString::number(v) + QLatin1Char('%')); break;
-        case 3:
-            txtZoom->setText(QString::number(ZoomOfPosition(v)) + QLatin1Char('%'));
-            LeadMain->hide();
-            ApplyZoom(int(ZoomOfPosition(v)));
-            break;
+        case 3: ShowZoomOfPosition(*this, v); break;
         default: break;
         }
     });
