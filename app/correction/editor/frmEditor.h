@@ -154,6 +154,44 @@ public:
     void CostumeMouseMove(int button);
     void CostumeHover();
 
+    // ---- Clone, blur, red-eye, eyedropper, fill (frmEditorRetouch.cpp) ----
+    // A clone dab with region mode 1 (the press) or 4 (moving); a blur or red-eye patch dab.
+    void LayCloneDab(int regionMode);
+    void LayPatchDab(int regionMode, bool atPress);
+    // Whether the clone's source rectangle at the current brush place touches the picture.
+    bool CloneSourceOverlaps() const;
+    long CloneSourceLeft = 0, CloneSourceTop = 0;
+    long CloneOffsetX = 0, CloneOffsetY = 0;
+    long CloneClipLeft = 0, CloneClipTop = 0, CloneClipRight = 0, CloneClipBottom = 0;
+    bool PatchStroke = false;  // a blur or red-eye stroke begun by the left button
+
+    // ---- Parameter panel and zoom box (frmEditorParameters.cpp) ----
+    void ConnectParameterHandlers();
+    // An opener: the panel set up for `kind` from `box` and shown under `button`.
+    void OpenParameterPanel(int kind, QLineEdit* box, QPushButton* button);
+    void btnGetDiameter_Click();
+    void btnOpacity_Click();
+    void btnHardness_Click();
+    void btnZoom_Click();
+    void scrParameter_Change();
+    void scrParameter_Scroll();
+    void btnCloseParameter_Click();
+    // Enter (key code 13) moves the focus on as Tab does.
+    void txtDiametr_KeyDown(int keyCode);
+    void txtOpacity_KeyDown(int keyCode);
+    void txtHardness_KeyDown(int keyCode);
+    void txtZoom_KeyDown(int keyCode);
+    void txtDiametr_Validate();
+    void txtOpacity_Validate();
+    void txtHardness_Validate();
+    void txtZoom_Validate();
+    void txtDiametr_LostFocus();
+    void txtOpacity_LostFocus();
+    void txtHardness_LostFocus();
+    void txtZoom_LostFocus();
+    std::int16_t ParameterKind = 0;  // 0 diameter, 1 intensity, 2 hardness, 3 zoom
+    bool ParameterLoading = false;
+
     // ---- Fields ----
     bool EditorClosed = true;       // the edit is over; the wait returns when it is set
     vt::editor::TwipsRect ViewArea;  // between the tool bar and the status bar, twips

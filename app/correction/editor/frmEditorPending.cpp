@@ -16,12 +16,6 @@ void frmEditor::btnCancelSuit_Click() {}
 void frmEditor::PlaceCostumeOutline() {}
 void frmEditor::StartCostumeFitting() {}
 void frmEditor::ApplyCostume() {}
-void frmEditor::CloneMouseDown(int) {}
-void frmEditor::CloneMouseMove(int, int) {}
-void frmEditor::PatchMouseDown() {}
-void frmEditor::PatchMouseMove() {}
-void frmEditor::EyedropperMouseDown() {}
-void frmEditor::FillMouseDown() {}
 void frmEditor::CostumeMouseDown() {}
 void frmEditor::CostumeMouseMove(int) {}
 void frmEditor::CostumeHover() {}
