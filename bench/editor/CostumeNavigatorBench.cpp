@@ -1,5 +1,7 @@
 // The editor's costume fitting and navigator on a 6000 x 4000 photo, offscreen, view 1600 x 1000:
 //   BM_CostumeRectCopy   copying the costume rectangle's pixels (5400 x 2000), row by row
+//   BM_CostumeRectCopyShown  the same copy into LeadMain through the picture control (with the
+//                        upkeep of its view's reduced copies), for comparison
 //   BM_CostumeMove       one drag step moving the costume (target: at most 3 x the copy)
 //   BM_CostumeStretch    one drag step stretching it, with its resize (target: at most 5 x the copy)
 //   BM_NavigatorDrag     one drag step of the navigator's rectangle at 100 %: the view scrolled
@@ -106,6 +108,17 @@ void BM_CostumeRectCopy(benchmark::State& state)
     }
 }
 
+// The same rectangle copied from leadSrc into LeadMain through the picture control, which also
+// brings the view's reduced copies up to date: for comparison only.
+void BM_CostumeRectCopyShown(benchmark::State& state)
+{
+    frmEditor& e = Fitted();
+    const QRect r(e.CostumeLeft, e.CostumeTop, e.CostumeWidth, e.CostumeHeight);
+    e.LeadMain->FreeRegion();
+    for (auto _ : state)
+        e.LeadMain->CombineBitmaps(r.x(), r.y(), r.width(), r.height(), *e.leadSrc, r.x(), r.y(), imaging::kCombineCopy);
+}
+
 // A drag step as the mouse delivers it: press once, then one move per iteration.
 void DragSteps(benchmark::State& state, bool inside)
 {
@@ -195,6 +208,7 @@ void BM_RefreshNavigator(benchmark::State& state)
 }
 
 BENCHMARK(BM_CostumeRectCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CostumeRectCopyShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CostumeMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CostumeStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NavigatorDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -244,6 +258,8 @@ int main(int argc, char** argv)
     const double* move = reporter.Find("BM_CostumeMove/real_time");
     const double* stretch = reporter.Find("BM_CostumeStretch/real_time");
     if (copy) std::printf("%-48s %9.2f ms\n", "copy of the costume rectangle (5400 x 2000)", *copy);
+    if (const double* shown = reporter.Find("BM_CostumeRectCopyShown/real_time"))
+        std::printf("%-48s %9.2f ms\n", "  the same through the picture control", *shown);
     PrintLine("costume drag step, move", move, copy ? 3 * *copy : 0, "<= 3 x the rectangle copy");
     PrintLine("costume drag step, stretch with its resize", stretch, copy ? 5 * *copy : 0, "<= 5 x the rectangle copy");
     PrintLine("navigator drag step, scroll and paint 1600x1000", reporter.Find("BM_NavigatorDrag/real_time"), 16,

@@ -321,6 +321,7 @@ private:
     void ConnectNavigatorAndCostume();
     void TakeNavigatorPicture();
     void MergeCostume(bool resize);
+    bool PasteCostume(const QRect& now);
     void TakeCostumeOff();
     void ReleaseCostumePictures();
     int navigatorLevel_ = 0;        // the reduced copy of LeadMain that LeadPW holds

@@ -20,6 +20,13 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -42,23 +49,120 @@ std::int16_t Integer(double v)
     return std::int16_t(r);
 }
 
+// to[i] = the costume's pixel e[i], or the photo's from[i] where the costume is white.
+void KeyedRow(QRgb* to, const QRgb* from, const QRgb* e, int n)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i white = _mm_set1_epi32(-1);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i ev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + i));
+        const __m128i fv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i m = _mm_cmpeq_epi32(ev, white);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(_mm_and_si128(m, fv), _mm_andnot_si128(m, ev)));
+    }
+#endif
+    for (; i < n; ++i) to[i] = e[i] == 0xffffffffu ? from[i] : e[i];
+}
+
+// The costume turned by `angle` hundredths of a degree (positive clockwise) about its middle, at
+// its size, the uncovered corners white. Each pixel takes the nearest pixel of the costume, so
+// the edges stay hard against the white: no blend of cloth and white that the key would keep.
+QImage TurnedCostume(const QImage& src, int angle)
+{
+    const int w = src.width(), h = src.height();
+    QImage out(w, h, QImage::Format_RGB32);
+    if (out.isNull()) vt::RaiseError(vt::err::OutOfMemory);
+    const double rad = angle / 100.0 * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
+    const double mx = w / 2.0, my = h / 2.0;
+    for (int y = 0; y < h; ++y) {
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const double dy = y + 0.5 - my;
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - mx;
+            const long sx = std::lround(dx * c + dy * s + mx - 0.5), sy = std::lround(-dx * s + dy * c + my - 0.5);
+            o[x] = sx >= 0 && sy >= 0 && sx < w && sy < h
+                       ? reinterpret_cast<const QRgb*>(src.constScanLine(int(sy)))[sx] | 0xff000000u
+                       : 0xffffffffu;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---- The merge and the outline ----
 
 void frmEditor::MergeCostume(bool resize)
 {
-    const double l = CostumeLeft, t = CostumeTop, w = CostumeWidth, h = CostumeHeight;
-    // M1. The tilted costume (at its loaded size) to the costume rectangle.
-    if (resize) LeadBrush->ResizeBitmap(w, h, 0);
     // M2. Keyed on white: its background leaves the photo visible.
     LeadBrush->SetColorKey(kWhite, kKeyOnColour);
-    // M3, M4.
-    LeadMain->SetRectRegion(l, t, w, h, 1);
-    LeadMain->CombineBitmaps(l, t, w, h, *LeadBrush, 0, 0, imaging::kCombineCopy);
+    const double l = CostumeLeft, t = CostumeTop, w = CostumeWidth, h = CostumeHeight;
     const QRect picture(0, 0, LeadMain->Picture().Width(), LeadMain->Picture().Height());
-    costumeShown_ = QRect(CostumeLeft, CostumeTop, CostumeWidth, CostumeHeight) & picture;
+    const QRect now = QRect(CostumeLeft, CostumeTop, CostumeWidth, CostumeHeight) & picture;
+    if (PasteCostume(now)) {
+        // M3: the costume rectangle stays the picture's region (the undo step of an apply).
+        LeadMain->SetRectRegion(l, t, w, h, 1);
+    } else {
+        // Pictures of other depths: the kit's steps one by one.
+        TakeCostumeOff();
+        if (resize) {  // M1, on a fresh copy of the tilted costume
+            LeadBrush->SetBitmap(*LeadBrushXOR);
+            LeadBrush->ResizeBitmap(w, h, 0);
+        }
+        LeadBrush->SetColorKey(kWhite, kKeyOnColour);
+        LeadMain->SetRectRegion(l, t, w, h, 1);  // M3
+        LeadMain->CombineBitmaps(l, t, w, h, *LeadBrush, 0, 0, imaging::kCombineCopy);  // M4
+    }
+    costumeShown_ = now;
     costumeBitmap_ = LeadMain->Bitmap();
+}
+
+bool frmEditor::PasteCostume(const QRect& now)
+{
+    // One pass over the costume rectangle last pasted and the new one: leadSrc's pixels, and over
+    // them the costume's pixels that are not white, the costume (LeadBrush at its own size) taken
+    // to the rectangle by the nearest pixel, as ResizeBitmap with flag 0 does. No picture of the
+    // rectangle's size is made, and the view's reduced copies are brought up to date once.
+    const QImage& costume = LeadBrush->Picture().Image();
+    const QImage& src = leadSrc->Picture().Image();
+    const QImage& main = LeadMain->Picture().Image();
+    auto fourBytes = [](const QImage& i) {
+        return i.format() == QImage::Format_RGB32 || i.format() == QImage::Format_ARGB32;
+    };
+    if (!fourBytes(costume) || !fourBytes(src) || main.format() != src.format() || main.size() != src.size())
+        return false;
+    const QRect before = costumeBitmap_ == LeadMain->Bitmap() ? costumeShown_ : QRect();
+    const QRect area = now | before;
+    if (area.isEmpty()) return true;
+    const long long sw = costume.width(), sh = costume.height(), dw = CostumeWidth, dh = CostumeHeight;
+    std::vector<int> column(std::size_t(now.width()));
+    for (int i = 0; i < now.width(); ++i)
+        column[std::size_t(i)] = int(std::min(sw - 1, (2LL * (now.left() + i - CostumeLeft) + 1) * sw / (2 * dw)));
+    QImage& out = LeadMain->MutablePicture().Pixels();
+    // A row of the costume at the rectangle's width, white as 0xffffffff; made again only when
+    // the costume row changes.
+    std::vector<QRgb> costumeRow(std::size_t(now.width()));
+    int rowMade = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        if (y < now.top() || y > now.bottom()) {
+            std::memcpy(o + area.left(), s + area.left(), std::size_t(area.width()) * 4);
+            continue;
+        }
+        std::memcpy(o + area.left(), s + area.left(), std::size_t(now.left() - area.left()) * 4);
+        std::memcpy(o + now.right() + 1, s + now.right() + 1, std::size_t(area.right() - now.right()) * 4);
+        const int cy = int(std::min(sh - 1, (2LL * (y - CostumeTop) + 1) * sh / (2 * dh)));
+        if (cy != rowMade) {
+            const auto* c = reinterpret_cast<const QRgb*>(costume.constScanLine(cy));
+            for (std::size_t i = 0; i < costumeRow.size(); ++i) costumeRow[i] = c[column[i]] | 0xff000000u;
+            rowMade = cy;
+        }
+        KeyedRow(o + now.left(), s + now.left(), costumeRow.data(), now.width());
+    }
+    LeadMain->PictureRectChanged(area);
+    return true;
 }
 
 void frmEditor::TakeCostumeOff()
@@ -169,11 +273,16 @@ void frmEditor::scrTilt_Change()
 {
     ShowErrors([&] {
         if (CurrentTool != 12 || TiltResetting || LeadBrushTemp->Bitmap() == 0) return;
-        // 1. The costume comes off.
-        TakeCostumeOff();
+        // 1. The costume comes off in the paste below, over the rectangle it covered.
         // 2, 3. Turned from the costume as loaded: tilts never add up.
-        LeadBrushXOR->SetBitmap(*LeadBrushTemp);
-        LeadBrushXOR->RotateBitmap(scrTilt->value() * kTiltStep, 0, kWhite);
+        const QImage& loaded = LeadBrushTemp->Picture().Image();
+        const int angle = scrTilt->value() * kTiltStep;
+        if (angle != 0 && (loaded.format() == QImage::Format_RGB32 || loaded.format() == QImage::Format_ARGB32)) {
+            LeadBrushXOR->SetBitmap(imaging::Picture(TurnedCostume(loaded, angle)));
+        } else {
+            LeadBrushXOR->SetBitmap(*LeadBrushTemp);
+            LeadBrushXOR->RotateBitmap(angle, 0, kWhite);
+        }
         LeadBrush->SetBitmap(*LeadBrushXOR);
         // 4.
         MergeCostume(true);
@@ -253,7 +362,6 @@ void frmEditor::CostumeMouseMove(int button)
         if (OverCostume) {
             CostumeLeft = Integer(double(CostumeLeft) + double(dx));
             CostumeTop = Integer(double(CostumeTop) + double(dy));
-            TakeCostumeOff();
             MergeCostume(false);
         } else {
             // Symmetric about the middle across, the top kept down.
@@ -264,8 +372,6 @@ void frmEditor::CostumeMouseMove(int button)
             CostumeLeft = left;
             CostumeWidth = width;
             CostumeHeight = height;
-            TakeCostumeOff();
-            LeadBrush->SetBitmap(*LeadBrushXOR);
             MergeCostume(true);
         }
         LeadMain->Repaint();

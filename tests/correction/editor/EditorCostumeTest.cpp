@@ -7,7 +7,6 @@
 #include "workspace/TrimAndRotate.h"
 
 #include "imaging/Codecs.h"
-#include "imaging/Transform.h"
 #include "ui/Keys.h"
 
 #include <QDir>
@@ -204,20 +203,33 @@ TEST_F(CostumeTest, EachTiltStartsFromTheCostumeAsLoaded)
 
 TEST_F(CostumeTest, TheLowestTiltTurnsTenDegreesAndTheUncoveredCornersShowThePhoto)
 {
-    // A costume without white: only what the turn uncovers lets the photo through.
-    const QImage costume = DrawnCostume(360, 100, false);
+    // A costume without white, left half one colour, right half another: only what the turn
+    // uncovers lets the photo through, and the line between the halves shows the angle.
+    QImage costume(360, 100, QImage::Format_RGB32);
+    const QRgb left = qRgb(200, 40, 40), right = qRgb(40, 40, 200);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 360; ++x) costume.setPixel(x, y, x < 180 ? left : right);
     frmEditor& e = Fit(costume);
     e.scrTilt->setValue(-50);
-    imaging::Picture turned{costume.copy()};
-    imaging::RotateBitmap(turned, -1000, 0, 0xFFFFFF);
-    EXPECT_EQ(e.LeadBrushXOR->Picture().Image().convertToFormat(QImage::Format_RGB32),
-              turned.Image().convertToFormat(QImage::Format_RGB32));
+    const QImage turned = e.LeadBrushXOR->Picture().Image().convertToFormat(QImage::Format_RGB32);
+    // -10 degrees, counter-clockwise: 40 rows above the middle the line lies 40 x tan 10° = 7
+    // columns to the left of the middle, 40 rows below 7 to the right.
+    for (const auto& [row, line] : {std::pair{10, 180 - 7}, {90, 180 + 7}}) {
+        EXPECT_EQ(turned.pixel(line - 2, row), left) << row;
+        EXPECT_EQ(turned.pixel(line + 2, row), right) << row;
+    }
+    // Hard edges: nothing but the two colours and the white of the uncovered corners.
+    std::set<QRgb> colours;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 360; ++x) colours.insert(turned.pixel(x, y));
+    EXPECT_EQ(colours, (std::set<QRgb>{left, right, kWhite}));
     const QImage main = Main(e);
     // The corners of the rectangle are uncovered by a turn of 10 degrees: the photo shows.
     for (const QPoint p : {QPoint(20, 100), QPoint(379, 100), QPoint(20, 199), QPoint(379, 199)})
         EXPECT_EQ(main.pixel(p), photo.pixel(p)) << p.x() << "," << p.y();
     // The middle is costume.
-    EXPECT_NE(main.pixel(200, 150), photo.pixel(200, 150));
+    EXPECT_EQ(main.pixel(150, 150), left);
+    EXPECT_EQ(main.pixel(250, 150), right);
 }
 
 TEST_F(CostumeTest, CancelAsksAndRestoresThePictureExactly)
