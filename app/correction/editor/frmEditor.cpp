@@ -327,6 +327,7 @@ void frmEditor::ConnectHandlers()
     connect(LeadMain, &imaging::LeadControl::KeyDown, this, [this](int key, int s) { LeadMain_KeyDown(key, s); });
     connect(LeadMain, &imaging::LeadControl::Scroll, this, [this] { LeadMain_Scroll(); });
     ConnectParameterHandlers();
+    ConnectNavigatorAndCostume();
     // The swatches' double-clicks and the captions' presses reach the window's event filter.
 }
 

@@ -228,6 +228,18 @@ public:
     std::int16_t CostumeLeft = 0, CostumeTop = 0, CostumeWidth = 0, CostumeHeight = 0;
     bool CloneSourceSet = false;
 
+    // ---- The navigator and the costume fitting (frmEditorNavigator.cpp, frmEditorCostume.cpp) ----
+    void LeadPW_MouseDown(int button, int shift, double x, double y);
+    void LeadPW_MouseMove(int button, int shift, double x, double y);
+    void scrTilt_Change();
+    float NavigatorScaleX = 0, NavigatorScaleY = 0;  // navigator pixels per picture pixel
+    vt::editor::TwipsRect NavigatorRect;             // shpPW during a drag, twips in LeadPW
+    long NavigatorDragX = 0, NavigatorDragY = 0;     // the last mouse point of the drag
+    bool TiltResetting = false;  // the tilt slider is being put back to 0: its change does nothing
+    bool OverCostume = false;    // the mouse, no button held, is strictly inside the costume
+    int CostumeDragSide = 1;     // +1: the press was left of the costume's middle, -1 otherwise
+    long DragLastX = 0, DragLastY = 0;
+
     // ---- Controls ----
     // Tool bar
     QFrame* frToolBar = nullptr;
@@ -342,6 +354,18 @@ private:
     // cannot, leadSrc gets back `held`, the values it had.
     void RestoreStep(int k, const imaging::RegionValues& values, const imaging::RegionValues& held);
     QRect strokeRect_;  // the brush rectangles of the action's dabs, picture pixels
+
+    // The navigator and the costume fitting.
+    void ConnectNavigatorAndCostume();
+    void TakeNavigatorPicture();
+    void MergeCostume(bool resize);
+    bool PasteCostume(const QRect& now);
+    void TakeCostumeOff();
+    void ReleaseCostumePictures();
+    int navigatorLevel_ = 0;        // the reduced copy of LeadMain that LeadPW holds
+    long navigatorBitmap_ = 0;      // ... of this picture of LeadMain
+    QRect costumeShown_;            // the costume rectangle merged into LeadMain, picture pixels
+    long costumeBitmap_ = 0;        // ... of this picture of LeadMain
 
     // Panel dragging by a caption (frmEditorPanels.cpp).
     bool PanelCaptionMouse(QWidget* caption, QMouseEvent* e);
