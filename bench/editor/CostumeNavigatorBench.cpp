@@ -11,7 +11,7 @@
 
 #include "BenchReport.h"
 
-#include "correction/editor/frmEditor.h"
+#include "EditorBenchSupport.h"
 
 #include "settings/Settings.h"
 #include "ui/Prompter.h"
@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kViewWidth = 1600, kViewHeight = 1000;
 constexpr double kTwips = 15;
 
 // Answers the costume dialog with the costume file; nothing else is asked.
@@ -48,30 +47,14 @@ public:
 imaging::LeadControl& Source()
 {
     static imaging::LeadControl* source = [] {
-        QImage img(6000, 4000, QImage::Format_RGB32);
-        for (int y = 0; y < img.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) row[x] = qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, (x ^ y) & 255);
-        }
         auto* c = new imaging::LeadControl;
-        c->SetBitmap(imaging::Picture(img));
+        c->SetBitmap(vtbench::PatternPhoto(6000, 4000));
         return c;
     }();
     return *source;
 }
 
-frmEditor& Editor()
-{
-    static frmEditor* editor = [] {
-        frmEditor& e = LoadedEditor();
-        e.GuideMode = true;  // the hand-in returns at once
-        e.ViewArea = vt::editor::TwipsRect{0, 480, kViewWidth * 15, kViewHeight * 15};
-        e.resize(kViewWidth, kViewHeight + 60);
-        e.show();
-        return &e;
-    }();
-    return *editor;
-}
+frmEditor& Editor() { return vtbench::BenchEditor(); }
 
 const uchar* PixelsOf(const imaging::LeadControl* c)
 {
@@ -230,10 +213,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    settings::SetStoreFolder(home.path());
-    gAppPath = home.path();
-    ui::InjectTwipsPerPixel(ui::TwipsPerPixel{15, 15});
-    imaging::SetTwipsPerPixel(15);
+    vtbench::SetUpEditorBench(home);
     // The default costume as delivered with the program, else one drawn here.
     auto prompter = std::make_unique<CostumePrompter>();
     prompter->file = QCoreApplication::applicationDirPath() + QStringLiteral("/../../program/Dress/Suit4.bmp");

@@ -5,7 +5,7 @@
 //   BM_PatchDab/10   a red-eye patch dab of 200 px (target 3 ms)
 // Each iteration is one mouse move within a stroke, far enough for a dab to be due.
 
-#include "correction/editor/frmEditor.h"
+#include "EditorBenchSupport.h"
 
 #include "BenchReport.h"
 
@@ -26,17 +26,8 @@ frmEditor& Editor()
 {
     static frmEditor* editor = [] {
         auto* source = new imaging::LeadControl;
-        QImage img(6000, 4000, QImage::Format_RGB32);
-        for (int y = 0; y < img.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) row[x] = qRgb((x * 5 + y) & 255, (y * 3 + x / 2) & 255, (x ^ y) & 255);
-        }
-        source->SetBitmap(imaging::Picture(img));
-        frmEditor& e = LoadedEditor();
-        e.GuideMode = true;  // the hand-in returns at once
-        e.ViewArea = vt::editor::TwipsRect{0, 480, 1600 * 15, 1000 * 15};
-        e.resize(1600, 1060);
-        e.show();
+        source->SetBitmap(vtbench::PatternPhoto(6000, 4000));
+        frmEditor& e = vtbench::BenchEditor();
         e.LoadImage(source);
         e.ApplyZoom(100);
         return &e;
@@ -98,10 +89,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    settings::SetStoreFolder(home.path());
-    gAppPath = home.path();
-    ui::InjectTwipsPerPixel(ui::TwipsPerPixel{15, 15});
-    imaging::SetTwipsPerPixel(15);
+    vtbench::SetUpEditorBench(home);
     vtbench::InitializeRepeated(argc, argv);
     Editor();
     vtbench::MedianReporter reporter;
