@@ -117,6 +117,16 @@ void QevoraClient::ReceiveBytes(com::DISPID member, std::int32_t n, std::int32_t
     }
 }
 
+void QevoraClient::Capture(std::int32_t n) { Call(dispid::Capture, com::DISPATCH_METHOD, {Variant::I4(n)}); }
+
+void QevoraClient::Preview(std::int32_t n) { Call(dispid::Preview, com::DISPATCH_METHOD, {Variant::I4(n)}); }
+
+void QevoraClient::ErasePictureNumber(std::int32_t n, std::int32_t number)
+{
+    PutValue(dispid::PropCurrentPicture, n, number);
+    Call(dispid::ErasePicture, com::DISPATCH_METHOD, {Variant::I4(n)});
+}
+
 com::HRESULT QevoraClient::QueryInterface(const com::IID& iid, void** object)
 {
     if (!object)

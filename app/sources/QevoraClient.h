@@ -47,6 +47,11 @@ public:
     void GetExposureProp3(std::int32_t n, std::int32_t& mode, std::int32_t& aperture, std::int32_t& exposure);
     // Reads a byte member (GetPicture, GetPreview) into `buffer`, at most `size` bytes.
     void ReceiveBytes(com::DISPID member, std::int32_t n, std::int32_t size, std::vector<std::uint8_t>& buffer);
+    // The shot and the preview picture of camera n, taken synchronously.
+    void Capture(std::int32_t n);
+    void Preview(std::int32_t n);
+    // Erases picture `number` (from 1) of the current folder: selects it, then ErasePicture.
+    void ErasePictureNumber(std::int32_t n, std::int32_t number);
 
     // IUnknown: the client lives as long as its owner; references are not counted.
     com::HRESULT QueryInterface(const com::IID& iid, void** object) override;

@@ -38,6 +38,7 @@ inline constexpr com::DISPID Connect = 0x20;
 inline constexpr com::DISPID DisConnect = 0x21;
 inline constexpr com::DISPID GetPicture = 0x23;
 inline constexpr com::DISPID GetPreview = 0x25;
+inline constexpr com::DISPID ErasePicture = 0x26;
 inline constexpr com::DISPID EraseLast = 0x28;
 inline constexpr com::DISPID Preview = 0x29;
 inline constexpr com::DISPID Capture = 0x2A;

@@ -673,17 +673,28 @@ void LeadControl::SetPaintIntensity(int v)
     update();
 }
 
+void LeadControl::SetPaintContrast(int v)
+{
+    if (v < -1000 || v > 1000) RaiseKitError(kerr::InvalidParameter);
+    paintContrast_ = v;
+    update();
+}
+
 const QImage& LeadControl::ShownImage() const
 {
-    if (paintIntensity_ == 0) return picture_.Image();
+    if (!PaintAdjusted()) return picture_.Image();
     // The copy follows every change of the pixels: writing to them changes the image's key.
     const qint64 key = picture_.Image().cacheKey();
-    if (shown_.isNull() || key != shownKey_ || shownIntensity_ != paintIntensity_) {
+    if (shown_.isNull() || key != shownKey_ || shownIntensity_ != paintIntensity_ ||
+        shownContrast_ != paintContrast_) {
         imaging::Picture copy(picture_.Image());  // the whole picture, whatever its region
-        imaging::ChangeIntensity(copy, paintIntensity_);
+        // One pass: the brightness, then the contrast of the brightened levels.
+        imaging::ApplyChannelTable(copy, imaging::Compose(imaging::IntensityTable(paintIntensity_),
+                                                          imaging::ContrastTable(paintContrast_)));
         shown_ = copy.Image();
         shownKey_ = key;
         shownIntensity_ = paintIntensity_;
+        shownContrast_ = paintContrast_;
     }
     return shown_;
 }

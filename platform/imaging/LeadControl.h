@@ -228,6 +228,11 @@ public:
     // copy is made once per picture and value, not on every paint.
     int PaintIntensity() const { return paintIntensity_; }
     void SetPaintIntensity(int v);
+    // Contrast the picture is shown with, -1000..1000 (0 shows it as it is), as ChangeContrast
+    // spreads or gathers the levels, after the display brightness; on screen only, from the
+    // same shown copy.
+    int PaintContrast() const { return paintContrast_; }
+    void SetPaintContrast(int v);
     // --- Scrolling view (the editor's picture) ----------------------------------------------
     // ViewMode 0 is a plain display; 4 a scrolling view: while the picture at its zoom is
     // larger than the control, scroll bars appear on the control and the arrow keys scroll
@@ -320,12 +325,15 @@ private:
     QRect frame_;  // control pixels
     int pointer_ = 0;
     QCursor pointerIcon_;
-    // What is painted: the picture, or its copy with the display-only brightness.
+    // What is painted: the picture, or its copy with the display-only brightness and contrast.
     const QImage& ShownImage() const;
+    bool PaintAdjusted() const { return paintIntensity_ != 0 || paintContrast_ != 0; }
     int paintIntensity_ = 0;
+    int paintContrast_ = 0;
     mutable QImage shown_;
     mutable qint64 shownKey_ = 0;
     mutable int shownIntensity_ = 0;
+    mutable int shownContrast_ = 0;
     // The scrolling view and the reduced copies.
     int viewMode_ = 0;
     std::optional<int> mouseUnit_;

@@ -265,6 +265,7 @@ TEST_F(ManagerTest, PicturesIndexAndPreview)
     EXPECT_EQ(Bytes(picture.begin(), picture.begin() + 15000), sim->folders[0].pictures[2].data);
     Bytes index(1000);
     EXPECT_EQ(manager.GetIndex(0, index), 480u);
+    sim->previewFrames = {vt::test::SimPattern(1200, 0x55)};
     manager.Preview(0);
     Bytes preview(4000);
     EXPECT_EQ(manager.GetPreview(0, preview), sim->previewFrame.size());

@@ -210,6 +210,33 @@ TEST_F(Control, PaintIntensityDarkensOnlyWhatIsShown)
     EXPECT_EQ(c.PaintIntensity(), 0);
 }
 
+TEST_F(Control, PaintContrastFollowsTheBrightnessOnScreenOnly)
+{
+    struct Case {
+        int intensity, contrast;
+        unsigned shown;  // level of a grey 100 on screen
+    };
+    // Contrast 500 doubles the distance from 127.5, -500 halves it; the brightness comes first
+    // (100 + 51 = 151, then 174.5), so the order shows.
+    for (const Case c : {Case{0, 500, 72}, Case{0, -500, 114}, Case{200, 500, 174}, Case{200, 0, 151}, Case{0, 0, 100}}) {
+        LeadControl v;
+        v.resize(4, 4);
+        v.SetBitmap(Flat(4, 4, 0x646464));
+        const long id = v.Bitmap();
+        v.SetPaintIntensity(c.intensity);
+        v.SetPaintContrast(c.contrast);
+        EXPECT_EQ(v.PaintContrast(), c.contrast);
+        const unsigned level = v.grab().toImage().pixel(2, 2) & 0xffu;
+        EXPECT_EQ(level, c.shown) << c.intensity << " " << c.contrast;
+        EXPECT_EQ(At(v.Picture(), 2, 2), 0x646464u);
+        EXPECT_EQ(v.Bitmap(), id);
+    }
+    LeadControl v;
+    v.SetPaintContrast(-1000);
+    EXPECT_EQ(ErrorOf([&] { v.SetPaintContrast(-1001); }), kerr::InvalidParameter);
+    EXPECT_EQ(v.PaintContrast(), -1000);
+}
+
 TEST_F(Control, PaintToDCConvertsTwipsToTheDevice)
 {
     LeadControl c;

@@ -90,7 +90,8 @@ vt::test::Bytes ReadWhole(const std::filesystem::path& path)
 // Self-hosting: when VT_FAKE_ASPI_CARD names a folder as the module is loaded, one
 // simulated camera stands at host adapter 0, target 0: a supported model whose card holds
 // that folder's JPEG files (in name order), whose shots are those files in turn and whose
-// preview shows the first of them. For trying the program without a camera.
+// preview shows the simulator's moving frames. It keeps no trace. For trying the program
+// without a camera.
 // Made when the module is loaded, after the device table above, and gone before it.
 struct CardHost {
     std::unique_ptr<vt::test::SimCamera> camera;
@@ -106,6 +107,7 @@ struct CardHost {
         }
         std::sort(files.begin(), files.end());
         camera = std::make_unique<vt::test::SimCamera>(false);
+        camera->tracing = false;
         vt::test::BecomeModel(*camera, vt::test::SimModelOfGroup('E'));
         camera->folders.assign(1, vt::test::SimFolder{"100KORVL", {}});
         for (const auto& file : files) {
@@ -115,7 +117,6 @@ struct CardHost {
                 {file.filename().string().substr(0, 12), data, vt::test::SimPattern(160, 7), 0});
             camera->shotPictures.push_back(std::move(data));
         }
-        if (!camera->shotPictures.empty()) camera->previewFrame = camera->shotPictures.front();
         gDevices[0] = camera.get();
     }
 };
