@@ -25,9 +25,6 @@
 // ---- Sheet layout and printing ----
 
 void TrimAndRotate::LinkBatchViewer() {}
-void TrimAndRotate::mnuFilePrinterSetup_Click() {}
-void TrimAndRotate::MakeDetailCounterReport() {}
-void TrimAndRotate::ShowCounterReport() {}
 
 // ---- Photo workspace procedures of other windows and Parts ----
 
