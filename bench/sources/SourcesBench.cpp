@@ -7,7 +7,8 @@
 //   BM_RawReads         the bytes of a 24 MP shot as bare 32,000-byte reads through the
 //                       same ASPI module into a fresh buffer (baseline)
 //   BM_Download         the same shot by GetPicture with the window's progress handler
-//                       (target: at least 10 % of the raw reads' speed)
+//                       (target: at least 10 % of the raw reads' speed); printed beside it
+//                       BM_DownloadWithoutProgress, the library alone
 // Each target prints one line ending in "met" or "MISSED" after the run.
 
 // The camera library's headers first: Qt's keyword macros must not reach them.
@@ -20,6 +21,7 @@
 
 #include "sources/QevoraDispatch.h"
 #include "sources/frmCamera.h"
+#include "workspace/AppGlobals.h"
 #include "workspace/PendingServices.h"
 
 #include "settings/Settings.h"
@@ -79,10 +81,20 @@ Bytes LargeShot()
     return vt::test::EncodeJpeg(6000, 4000, [](int x, int y) {
         vt::test::Rgb p = vt::test::SimScene(x, y, 6000, 4000, 0, 1);
         const unsigned h = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u);
-        const int grain = static_cast<int>((h >> 13) & 15) - 8;
+        const int grain = static_cast<int>((h >> 13) % 49) - 24;
         auto add = [grain](std::uint8_t v) { return static_cast<std::uint8_t>(std::clamp(v + grain, 0, 255)); };
         return vt::test::Rgb{add(p.r), add(p.g), add(p.b)};
     });
+}
+
+// The shot, made when a download is first measured, on the card as its only picture.
+const Bytes& Shot()
+{
+    if (gBench.shot.empty()) {
+        gBench.shot = LargeShot();
+        gBench.cam->folders.assign(1, vt::test::SimFolder{"100KORVL", {{"PICT0001.JPG", gBench.shot, Bytes(160, 1), 0}}});
+    }
+    return gBench.shot;
 }
 
 void BM_DecodeAndTurn(benchmark::State& state)
@@ -109,7 +121,7 @@ void BM_PumpTick(benchmark::State& state)
 void BM_RawReads(benchmark::State& state)
 {
     const auto send = gBench.fake->Get<vt::scsi::SendAspiCommandFn>(vt::scsi::kSendAspiCommandName);
-    BytesDevice device(gBench.shot);
+    BytesDevice device(Shot());
     gBench.fake->attach(0, 1, &device);
     for (auto _ : state) {
         std::vector<std::uint8_t> buffer(gBench.shot.size());
@@ -129,10 +141,13 @@ void BM_RawReads(benchmark::State& state)
     gBench.fake->attach(0, 1, nullptr);
 }
 
-void BM_Download(benchmark::State& state)
+void Download(benchmark::State& state, bool progress)
 {
     frmCamera& f = *gBench.window;
-    const auto size = static_cast<std::int32_t>(gBench.shot.size());
+    const auto size = static_cast<std::int32_t>(Shot().size());
+    const auto handler = f.Qevora1.FileProgress;
+    if (!progress)
+        f.Qevora1.FileProgress = nullptr;
     for (auto _ : state) {
         f.Qevora1.PutValue(qevora::dispid::PropCurrentPicture, gCameraNo, 1);
         f.PicSize = size;
@@ -140,12 +155,17 @@ void BM_Download(benchmark::State& state)
         f.Qevora1.ReceiveBytes(qevora::dispid::GetPicture, gCameraNo, size, buffer);
         benchmark::DoNotOptimize(buffer.data());
     }
+    f.Qevora1.FileProgress = handler;
 }
+
+void BM_Download(benchmark::State& state) { Download(state, true); }
+void BM_DownloadWithoutProgress(benchmark::State& state) { Download(state, false); }
 
 BENCHMARK(BM_DecodeAndTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PumpTick)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawReads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DownloadWithoutProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 const double* Figure(const vtbench::MedianReporter& r, const char* name)
 {
@@ -180,8 +200,6 @@ int main(int argc, char** argv)
     vt::test::BecomeModel(*gBench.cam, vt::test::SimModelOfGroup('E'));
     gBench.frame = vt::test::BuiltInPreviewFrames().front();
     gBench.cam->previewFrames = {gBench.frame};
-    gBench.shot = LargeShot();
-    gBench.cam->folders.assign(1, vt::test::SimFolder{"100KORVL", {{"PICT0001.JPG", gBench.shot, Bytes(160, 1), 0}}});
     gBench.fake->attach(0, 0, gBench.cam.get());
 
     frmCamera& f = frmCamera::Instance();
@@ -224,6 +242,9 @@ int main(int argc, char** argv)
         std::printf("%-44s %8.2f ms (%.0f MB/s), raw reads %.2f ms (%.0f MB/s): %.1f %% (target >= 10 %%) %s\n",
                     "24 MP download with the progress label", *download, mb / (*download / 1000), *raw,
                     mb / (*raw / 1000), 100 * *raw / *download, *raw / *download >= 0.10 ? "met" : "MISSED");
+        if (const double* bare = Figure(reporter, "BM_DownloadWithoutProgress"))
+            std::printf("%-44s %8.2f ms: %.1f %% of the raw reads' speed (no target)\n",
+                        "24 MP download, the library alone", *bare, 100 * *raw / *bare);
     } else {
         std::printf("%-44s not measured\n", "24 MP download with the progress label");
     }
