@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,6 +203,7 @@ const char* const kNoLink = "Ошибка № -2147221491";
 struct FailedShotCase {
     const char* label;
     rlim_t fileLimit;  // 0: none
+    bool readOnly;     // the download folder is made read-only
     std::function<void(ShotTest&, frmCamera&)> arrange;
     const char* message;  // the start of the one message shown
     std::size_t taken;    // pictures the card gained
@@ -212,6 +214,8 @@ class FailedShot : public ShotTest, public ::testing::WithParamInterface<FailedS
 TEST_P(FailedShot, OneMessageAndTheCardAndTheOldFileStayAsTheyWere)
 {
     const FailedShotCase& c = GetParam();
+    if (c.readOnly && ::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders; the full disk stands for them";
     Load();
     const Bytes previous = {'o', 'l', 'd'};
     {
@@ -224,6 +228,8 @@ TEST_P(FailedShot, OneMessageAndTheCardAndTheOldFileStayAsTheyWere)
         SaveTo(f, target);
         f.optPrwOutput(2)->setChecked(true);
         c.arrange(*this, f);
+        if (c.readOnly)
+            QFile::setPermissions(downloads, QFile::ReadOwner | QFile::ExeOwner);
         prompts->ExpectMessage(ui::MsgResult::OK, QString::fromUtf8(c.message));
         {
             std::optional<FileSizeLimit> limit;
@@ -237,6 +243,7 @@ TEST_P(FailedShot, OneMessageAndTheCardAndTheOldFileStayAsTheyWere)
         EXPECT_EQ(cam->lcdMode, 1);
         f.btnCancel_Click();
     });
+    QFile::setPermissions(downloads, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(prompts->MessageTexts().size(), 1);
     EXPECT_EQ(FileBytes(target), previous);
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList{QStringLiteral("VantorelTmp.jpg")});
@@ -248,23 +255,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailedShot,
     ::testing::Values(
         // Larger than the old file, far smaller than the shot.
-        FailedShotCase{"FullDisk", 1000, [](ShotTest&, frmCamera&) {}, "Ошибка № ", 1},
-        FailedShotCase{"MissingFolder", 0,
+        FailedShotCase{"FullDisk", 1000, false, [](ShotTest&, frmCamera&) {}, "Ошибка № ", 1},
+        FailedShotCase{"ReadOnlyFolder", 0, true, [](ShotTest&, frmCamera&) {}, "Ошибка № ", 1},
+        FailedShotCase{"MissingFolder", 0, false,
                        [](ShotTest& t, frmCamera& f) {
                            f.lblDwnldFileName->setText(t.downloads + QStringLiteral("/gone/VantorelTmp.jpg"));
                        },
                        "Ошибка № ", 1},
-        FailedShotCase{"NotAPicture", 0,
+        FailedShotCase{"NotAPicture", 0, false,
                        [](ShotTest& t, frmCamera& f) {
                            t.cam->shotPictures = {Bytes(5000, 0x42)};
                            f.chkSaveOnDisk->setChecked(false);
                        },
                        "Ошибка № ", 1},
-        FailedShotCase{"ACameraThatKeepsAnsweringBadly", 0,
+        FailedShotCase{"ACameraThatKeepsAnsweringBadly", 0, false,
                        [](ShotTest& t, frmCamera&) { t.cam->botchedActions[kCapture] = 4; }, kNoLink, 0},
-        FailedShotCase{"ANegativeSize", 0, [](ShotTest& t, frmCamera&) { t.cam->picSizeAnswer = 0xFFFFFFFFu; },
+        FailedShotCase{"ANegativeSize", 0, false, [](ShotTest& t, frmCamera&) { t.cam->picSizeAnswer = 0xFFFFFFFFu; },
                        kNoLink, 1},
-        FailedShotCase{"ASizeNoPictureHas", 0, [](ShotTest& t, frmCamera&) { t.cam->picSizeAnswer = 1u << 30; },
+        FailedShotCase{"ASizeNoPictureHas", 0, false, [](ShotTest& t, frmCamera&) { t.cam->picSizeAnswer = 1u << 30; },
                        kNoLink, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
