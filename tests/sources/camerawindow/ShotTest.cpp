@@ -174,6 +174,32 @@ TEST_F(ShotTest, ShotsKeptOnTheCardAreNotErased)
     EXPECT_EQ(Actions(*cam, kErase) + Actions(*cam, kEraseLast), 0);
 }
 
+// The camera records into its own folder while another one is current (as after the folder
+// browser): the newest picture of the current folder is what is downloaded, and only that
+// one is erased, by its number; a current folder without pictures has nothing to erase.
+TEST_F(ShotTest, OnlyThePictureDownloadedIsErased)
+{
+    const Bytes older = QuarteredShot(32, 24), newest = QuarteredShot(48, 32);
+    cam->folders[1].pictures = {{"PICT0001.JPG", older, Bytes(160, 1), 0}, {"PICT0002.JPG", newest, Bytes(160, 2), 0}};
+    cam->currentFolder = 2;
+    cam->recordingFolder = 1;
+    Load();
+    const std::size_t recorded = CardPictures();
+    Open([&](frmCamera& f) {
+        f.btnCapture_Click();
+        EXPECT_EQ(f.LeadDnld->Picture().Image(), Decoded(newest, 0).Image());
+        ASSERT_EQ(cam->folders[1].pictures.size(), 1u);
+        EXPECT_EQ(cam->folders[1].pictures[0].data, older);
+        EXPECT_EQ(CardPictures(), recorded + 1);  // the shot stays where it was recorded
+        cam->folders[1].pictures.clear();
+        f.btnCapture_Click();
+        EXPECT_EQ(CardPictures(), recorded + 2);
+        f.btnCancel_Click();
+    });
+    EXPECT_EQ(prompts->Log().size(), 0u);
+    EXPECT_EQ(Actions(*cam, kEraseLast), 0);
+}
+
 // ---- A shot that cannot be kept, shown or trusted ----
 
 // Writes beyond `bytes` fail as on a full disk, until the scope ends.
