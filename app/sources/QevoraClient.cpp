@@ -69,12 +69,7 @@ std::int32_t QevoraClient::Connect(std::int32_t n) { return Call(dispid::Connect
 
 void QevoraClient::DisConnect(std::int32_t n) { Call(dispid::DisConnect, com::DISPATCH_METHOD, {Variant::I4(n)}); }
 
-QString QevoraClient::PropConnectCamera(std::int32_t n)
-{
-    const Variant name = Call(dispid::PropConnectCamera, com::DISPATCH_PROPERTYGET, {Variant::I4(n)});
-    return name.vt == com::VT_BSTR ? QString::fromStdU16String(std::u16string(name.bstrVal, com::SysStringLen(name.bstrVal)))
-                                   : QString();
-}
+QString QevoraClient::PropConnectCamera(std::int32_t n) { return GetText(dispid::PropConnectCamera, n); }
 
 void QevoraClient::SetLcdMode(std::int32_t n, std::int32_t mode)
 {
@@ -121,11 +116,35 @@ void QevoraClient::Capture(std::int32_t n) { Call(dispid::Capture, com::DISPATCH
 
 void QevoraClient::Preview(std::int32_t n) { Call(dispid::Preview, com::DISPATCH_METHOD, {Variant::I4(n)}); }
 
-void QevoraClient::ErasePictureNumber(std::int32_t n, std::int32_t number)
+// ---- The card's folders and pictures ----
+
+QString QevoraClient::GetText(com::DISPID member, std::int32_t n)
+{
+    const Variant text = Call(member, com::DISPATCH_PROPERTYGET, {Variant::I4(n)});
+    return text.vt == com::VT_BSTR ? QString::fromStdU16String(std::u16string(text.bstrVal, com::SysStringLen(text.bstrVal)))
+                                   : QString();
+}
+
+void QevoraClient::PutText(com::DISPID member, std::int32_t n, const QString& text)
+{
+    Call(member, com::DISPATCH_PROPERTYPUT, {Variant::I4(n), Variant::Text(text.toStdString())});
+}
+
+std::int32_t QevoraClient::PictureDataSize(com::DISPID sizeMember, std::int32_t n)
+{
+    const std::int32_t size = GetValue(sizeMember, n);
+    if (size < 0 || size > kLargestPictureData)
+        vt::RaiseError(static_cast<long>(kCameraBadResponse), "Error: QEV_CAMERA_BAD_RESPONSE");
+    return size;
+}
+
+void QevoraClient::ErasePictureByNumber(std::int32_t n, std::int32_t number)
 {
     PutValue(dispid::PropCurrentPicture, n, number);
     Call(dispid::ErasePicture, com::DISPATCH_METHOD, {Variant::I4(n)});
 }
+
+void QevoraClient::EraseAll(std::int32_t n) { Call(dispid::EraseAll, com::DISPATCH_METHOD, {Variant::I4(n)}); }
 
 com::HRESULT QevoraClient::QueryInterface(const com::IID& iid, void** object)
 {

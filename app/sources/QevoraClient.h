@@ -50,8 +50,21 @@ public:
     // The shot and the preview picture of camera n, taken synchronously.
     void Capture(std::int32_t n);
     void Preview(std::int32_t n);
-    // Erases picture `number` (from 1) of the current folder: selects it, then ErasePicture.
-    void ErasePictureNumber(std::int32_t n, std::int32_t number);
+
+    // ---- The card's folders and pictures ----
+    // A text property (PropFolderName, PropFileName) by its dispatch id.
+    QString GetText(com::DISPID member, std::int32_t n);
+    void PutText(com::DISPID member, std::int32_t n, const QString& text);
+    // The byte size a size member (PropIndexSize, PropPicSize) reports for the current
+    // picture. A size below 0 or above kLargestPictureData is no picture a card holds: it is
+    // the camera's bad response (0x8004000D, as the control reports it), raised before any
+    // buffer is made for it.
+    static constexpr std::int32_t kLargestPictureData = 256 * 1024 * 1024;
+    std::int32_t PictureDataSize(com::DISPID sizeMember, std::int32_t n);
+    // Erases picture `number` (1-based) of the camera's current folder: it is selected as
+    // the current picture, then erased.
+    void ErasePictureByNumber(std::int32_t n, std::int32_t number);
+    void EraseAll(std::int32_t n);
 
     // IUnknown: the client lives as long as its owner; references are not counted.
     com::HRESULT QueryInterface(const com::IID& iid, void** object) override;

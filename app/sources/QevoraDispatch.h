@@ -5,12 +5,17 @@
 
 #include "com/Types.h"
 
+#include <cstdint>
+
 namespace qevora {
 
 inline constexpr const char* kProgId = "Qevora.QevoraControl.1";
 
 // The events interface, a dispinterface the control raises its events on.
 inline const com::IID DIID_IQevoraControlEvents = com::Guid("{4D49D13F-5082-4BFB-AD14-0F69839465BC}");
+
+// The automation error of the camera's bad response (library error 13).
+inline constexpr std::uint32_t kCameraBadResponse = 0x8004000D;
 
 // Events.
 inline constexpr com::DISPID kFileProgress = 1;
@@ -38,13 +43,21 @@ inline constexpr com::DISPID Connect = 0x20;
 inline constexpr com::DISPID DisConnect = 0x21;
 inline constexpr com::DISPID GetPicture = 0x23;
 inline constexpr com::DISPID GetPreview = 0x25;
-inline constexpr com::DISPID ErasePicture = 0x26;
 inline constexpr com::DISPID EraseLast = 0x28;
 inline constexpr com::DISPID Preview = 0x29;
 inline constexpr com::DISPID Capture = 0x2A;
 inline constexpr com::DISPID SetLcdMode = 0x2B;
 inline constexpr com::DISPID GetExposureProp3 = 0x4E;
 inline constexpr com::DISPID SetExposureProp3 = 0x4F;
+// The card's folders and pictures.
+inline constexpr com::DISPID PropIndexSize = 0x19;
+inline constexpr com::DISPID PropFileName = 0x1C;
+inline constexpr com::DISPID PropFolderCount = 0x1D;
+inline constexpr com::DISPID PropFolderNo = 0x1E;
+inline constexpr com::DISPID PropFolderName = 0x1F;
+inline constexpr com::DISPID GetIndex = 0x22;
+inline constexpr com::DISPID ErasePicture = 0x26;
+inline constexpr com::DISPID EraseAll = 0x27;
 }  // namespace dispid
 
 }  // namespace qevora

@@ -4,6 +4,7 @@
 #include "sources/frmCamera.h"
 
 #include "sources/CameraWindowCalls.h"
+#include "sources/CameraWindowParts.h"
 #include "sources/ForKorvell.h"
 #include "sources/QevoraDispatch.h"
 
@@ -463,18 +464,7 @@ void frmCamera::Form_Unload(bool quiet)
 
 void frmCamera::Qevora1_FileProgress(std::int32_t, std::int32_t nBytes)
 {
-    // Without a size there is no share to show; the label stays as it is.
-    if (PicSize == 0)
-        return;
-    const double percent = std::nearbyint(static_cast<double>(nBytes) / PicSize * 100.0);
-    const QString number = percent == 0 ? QString() : QString::number(percent, 'f', 0);
-    const QString text = QStringLiteral("Выгружено: ") + number + QStringLiteral("%");
-    // Blocks come far more often than the share changes: the label is redrawn only for a
-    // new text, at most 101 times a download.
-    if (text == lblDownload->text())
-        return;
-    lblDownload->setText(text);
-    lblDownload->repaint();
+    ShowDownloadProgress(*lblDownload, nBytes, PicSize);
 }
 
 // ---- Handlers of the shot panel that the start-up runs ----

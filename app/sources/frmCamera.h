@@ -128,6 +128,8 @@ public:
     void btnShowCamParams_Click();
     void chkSaveOnDisk_Click();
     void optPrwOutput_Click(int index);
+    // Opens the camera folder browser in the window's place.
+    void btnDownLoad_Click();
 
     // ---- Shot, download and live preview ----
     void btnCapture_Click();
@@ -284,9 +286,6 @@ private:
     QTimer* previewPump_ = nullptr;
     void CreatePreviewPump();
     void PreviewTick();
-    // The picture size the camera reports, refused as its bad response when no picture can
-    // be that large.
-    std::int32_t CheckedPicSize();
     // LEAD1 fitted into the view area, and its picture resampled to what it shows.
     void FitView();
 

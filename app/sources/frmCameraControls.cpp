@@ -3,6 +3,8 @@
 
 #include "sources/frmCamera.h"
 
+#include "sources/CameraWindowParts.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -82,17 +84,7 @@ QIcon FolderIcon()
     p.fill(Qt::transparent);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(120, 90, 20), 1.5));
-    g.setBrush(QColor(240, 200, 90));
-    QPainterPath folder;
-    folder.moveTo(3, 9);
-    folder.lineTo(12, 9);
-    folder.lineTo(14, 12);
-    folder.lineTo(29, 12);
-    folder.lineTo(29, 27);
-    folder.lineTo(3, 27);
-    folder.closeSubpath();
-    g.drawPath(folder);
+    PaintFolder(g, QRectF(3, 9, 26, 18));
     return QIcon(p);
 }
 
@@ -302,6 +294,7 @@ void frmCamera::ConnectHandlers()
     connect(scrFocus, &QScrollBar::sliderMoved, this, [this] { scrFocus_Scroll(); });
     connect(chkSaveOnDisk, &QCheckBox::toggled, this, [this] { chkSaveOnDisk_Click(); });
     connect(btnShowCamParams, &QPushButton::clicked, this, [this] { btnShowCamParams_Click(); });
+    connect(btnDownLoad, &QPushButton::clicked, this, [this] { btnDownLoad_Click(); });
     optPrwOutput.ForEach([this](int i, QRadioButton* o) {
         connect(o, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)

@@ -19,6 +19,7 @@ namespace {
 
 using qevora::dispid::GetPreview;
 using qevora::dispid::PropCurrentPicture;
+using qevora::dispid::PropPicSize;
 
 constexpr int kPaintStep = 5;  // display adjustment per step of a slider
 
@@ -93,7 +94,7 @@ void frmCamera::PreviewFrame()
 {
     Qevora1.Preview(gCameraNo);
     Qevora1.PutValue(PropCurrentPicture, gCameraNo, 0);
-    PicSize = CheckedPicSize();
+    PicSize = Qevora1.PictureDataSize(PropPicSize, gCameraNo);
     // A frame of no size leaves the view as it is.
     if (PicSize == 0)
         return;

@@ -25,23 +25,11 @@ using qevora::dispid::PropCurrentPicture;
 using qevora::dispid::PropPicCount;
 using qevora::dispid::PropPicSize;
 
-// No picture of a camera comes near this; a larger or negative size is a damaged answer.
-constexpr std::int32_t kLargestPicture = 256 * 1024 * 1024;
 // How often one press runs a statement again after the camera's bad response.
 constexpr int kBadResponseRetries = 3;
 const QString kDownloadFileName = QStringLiteral("VantorelTmp.jpg");
 
 }  // namespace
-
-std::int32_t frmCamera::CheckedPicSize()
-{
-    const std::int32_t size = Qevora1.GetValue(PropPicSize, gCameraNo);
-    // The size becomes a buffer of size + 1 bytes: nothing is allocated for a size that
-    // cannot be a picture.
-    if (size < 0 || size > kLargestPicture)
-        vt::RaiseError(errnum::CameraNoLink, "Error: QEV_CAMERA_BAD_RESPONSE");
-    return size;
-}
 
 void frmCamera::FitView()
 {
@@ -93,7 +81,7 @@ void frmCamera::btnCapture_Click()
         const std::int32_t number = run([&] { return Qevora1.GetValue(PropPicCount, gCameraNo); });
         if (number >= 1) {
             run([&] { Qevora1.PutValue(PropCurrentPicture, gCameraNo, number); });
-            PicSize = run([&] { return CheckedPicSize(); });
+            PicSize = run([&] { return Qevora1.PictureDataSize(PropPicSize, gCameraNo); });
         } else {
             PicSize = 0;
         }
@@ -119,7 +107,7 @@ void frmCamera::btnCapture_Click()
             LEAD1->Repaint();
             frmPhoto->hide();
             if (!chkSaveOnCamera->isChecked())
-                run([&] { Qevora1.ErasePictureNumber(gCameraNo, number); });
+                run([&] { Qevora1.ErasePictureByNumber(gCameraNo, number); });
             if (QRadioButton* cameraDisplay = optPrwOutput(2); cameraDisplay && cameraDisplay->isChecked())
                 run([&] { Qevora1.SetLcdMode(gCameraNo, 2); });
         }

@@ -263,8 +263,11 @@ TEST_F(ManagerTest, PicturesIndexAndPreview)
     Bytes picture(20000);
     EXPECT_EQ(manager.GetPicture(0, picture), 15000u);
     EXPECT_EQ(Bytes(picture.begin(), picture.begin() + 15000), sim->folders[0].pictures[2].data);
+    // The index is the current picture's thumbnail.
     Bytes index(1000);
-    EXPECT_EQ(manager.GetIndex(0, index), 480u);
+    EXPECT_EQ(manager.PropIndexSize(0), 160);
+    EXPECT_EQ(manager.GetIndex(0, index), 160u);
+    EXPECT_EQ(Bytes(index.begin(), index.begin() + 160), sim->folders[0].pictures[2].thumbnail);
     sim->previewFrames = {vt::test::SimPattern(1200, 0x55)};
     manager.Preview(0);
     Bytes preview(4000);

@@ -75,6 +75,12 @@ protected:
         return bytes;
     }
 
+    std::string Text(com::DISPID id)
+    {
+        const com::CallResult r = Call(id, com::DISPATCH_PROPERTYGET, {Variant::I4(0)});
+        return r.value.vt == com::VT_BSTR ? com::Utf8FromBstr(r.value.bstrVal) : std::string();
+    }
+
     com::ComPtr<com::IDispatch> control;
 };
 
@@ -96,6 +102,9 @@ TEST_F(DefaultTransport, TheSelfHostingModuleServesAFoldersPictures)
     WriteFile(card / "b.jpg", second);
     WriteFile(card / "A.JPEG", first);
     WriteFile(card / "notes.txt", Pattern(10, 3));
+    std::filesystem::create_directory(card / "MORE");
+    const Bytes inner = Pattern(2000, 4);
+    WriteFile(card / "MORE" / "c.jpg", inner);
     ::setenv("VT_FAKE_ASPI_CARD", card.c_str(), 1);
     ::setenv("VT_QEVORA_ASPI_MODULE", VT_FAKE_ASPI, 1);
     Create();
@@ -109,6 +118,21 @@ TEST_F(DefaultTransport, TheSelfHostingModuleServesAFoldersPictures)
     EXPECT_EQ(Picture(1), first);
     EXPECT_EQ(com::Utf8FromBstr(Call(0x1C, com::DISPATCH_PROPERTYGET, {Variant::I4(0)}).value.bstrVal), "A.JPEG");
     EXPECT_EQ(Picture(2), second);
+    // The card's sub-folder is a sub-folder of the camera's folder; a picture is its own
+    // index.
+    EXPECT_EQ(Call(0x1F, com::DISPATCH_PROPERTYPUT, {Variant::I4(0), Variant::Text("\\")}).hr, com::S_OK);
+    EXPECT_EQ(Get(0x1D, {Variant::I4(0)}), 1);
+    EXPECT_EQ(Text(0x1F), "100KORVL");
+    EXPECT_EQ(Call(0x1F, com::DISPATCH_PROPERTYPUT, {Variant::I4(0), Variant::Text("100KORVL")}).hr, com::S_OK);
+    EXPECT_EQ(Get(0x1D, {Variant::I4(0)}), 1);
+    EXPECT_EQ(Call(0x1E, com::DISPATCH_PROPERTYPUT, {Variant::I4(0), Variant::I4(1)}).hr, com::S_OK);
+    EXPECT_EQ(Text(0x1F), "MORE");
+    EXPECT_EQ(Call(0x1F, com::DISPATCH_PROPERTYPUT, {Variant::I4(0), Variant::Text("MORE")}).hr, com::S_OK);
+    EXPECT_EQ(Get(0x5, {Variant::I4(0)}), 1);
+    EXPECT_EQ(Picture(1), inner);
+    EXPECT_EQ(Get(0x19, {Variant::I4(0)}), 2000);
+    EXPECT_EQ(Call(0x1F, com::DISPATCH_PROPERTYPUT, {Variant::I4(0), Variant::Text("\\")}).hr, com::S_OK);
+    EXPECT_EQ(Call(0x1F, com::DISPATCH_PROPERTYPUT, {Variant::I4(0), Variant::Text("100KORVL")}).hr, com::S_OK);
     // A shot is the first file again.
     EXPECT_EQ(Call(0x2A, com::DISPATCH_METHOD, {Variant::I4(0)}).hr, com::S_OK);
     EXPECT_EQ(Get(0x5, {Variant::I4(0)}), 3);

@@ -181,7 +181,7 @@ TEST_F(ShotTest, OnlyThePictureDownloadedIsErased)
 {
     const Bytes older = QuarteredShot(32, 24), newest = QuarteredShot(48, 32);
     cam->folders[1].pictures = {{"PICT0001.JPG", older, Bytes(160, 1), 0}, {"PICT0002.JPG", newest, Bytes(160, 2), 0}};
-    cam->currentFolder = 2;
+    cam->openFolder = {1};
     cam->recordingFolder = 1;
     Load();
     const std::size_t recorded = CardPictures();
@@ -296,9 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "Ошибка № ", 1},
         FailedShotCase{"ACameraThatKeepsAnsweringBadly", 0, false,
                        [](ShotTest& t, frmCamera&) { t.cam->botchedActions[kCapture] = 4; }, kNoLink, 0},
-        FailedShotCase{"ANegativeSize", 0, false, [](ShotTest& t, frmCamera&) { t.cam->picSizeAnswer = 0xFFFFFFFFu; },
+        FailedShotCase{"ANegativeSize", 0, false, [](ShotTest& t, frmCamera&) { t.cam->forcedValues[12] = 0xFFFFFFFFu; },
                        kNoLink, 1},
-        FailedShotCase{"ASizeNoPictureHas", 0, false, [](ShotTest& t, frmCamera&) { t.cam->picSizeAnswer = 1u << 30; },
+        FailedShotCase{"ASizeNoPictureHas", 0, false, [](ShotTest& t, frmCamera&) { t.cam->forcedValues[12] = 1u << 30; },
                        kNoLink, 1}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -306,7 +306,7 @@ TEST_F(ShotTest, ASizeTheCameraRefusesIsNeitherReadNorRetriedForever)
 {
     Load();
     Open([&](frmCamera& f) {
-        cam->picSizeAnswer = 1u << 30;
+        cam->forcedValues[12] = 1u << 30;
         cam->ClearTrace();
         prompts->ExpectMessage(ui::MsgResult::OK, QString::fromUtf8(kNoLink));
         f.btnCapture_Click();
@@ -323,7 +323,7 @@ TEST_F(ShotTest, APictureOfNoSizeEndsTheShotQuietly)
     const std::size_t before = CardPictures();
     Open([&](frmCamera& f) {
         SaveTo(f, target);
-        cam->picSizeAnswer = 0;
+        cam->forcedValues[12] = 0;
         cam->ClearTrace();
         f.btnCapture_Click();
         EXPECT_EQ(f.LEAD1->Bitmap(), 0);

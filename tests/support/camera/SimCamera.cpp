@@ -145,11 +145,65 @@ std::string SimCamera::Opcodes() const
     return s;
 }
 
-SimFolder* SimCamera::CurrentFolder()
+// ---- The folder tree ----
+
+SimFolder* SimCamera::CurrentFolder() { return FolderAt(openFolder); }
+
+SimFolder* SimCamera::FolderAt(const std::vector<std::size_t>& path)
 {
-    if (currentFolder == 0 || currentFolder > folders.size()) return nullptr;
-    return &folders[currentFolder - 1];
+    SimFolder* folder = nullptr;
+    std::vector<SimFolder>* level = &folders;
+    for (std::size_t i : path) {
+        if (i >= level->size()) return nullptr;
+        folder = &(*level)[i];
+        level = &folder->folders;
+    }
+    return folder;
 }
+
+std::vector<SimFolder>* SimCamera::SubFolders()
+{
+    if (openFolder.empty()) return &folders;
+    SimFolder* folder = CurrentFolder();
+    return folder ? &folder->folders : nullptr;
+}
+
+std::string SimCamera::OpenFolderName()
+{
+    if (openFolder.empty()) return "\\";
+    SimFolder* folder = CurrentFolder();
+    return folder ? folder->name : std::string();
+}
+
+void SimCamera::OpenFolder(const std::string& name)
+{
+    if (name == "\\") {
+        openFolder.clear();
+        currentFolder = 1;
+        return;
+    }
+    std::vector<SimFolder>* sub = SubFolders();
+    if (!sub) return;
+    for (std::size_t i = 0; i < sub->size(); ++i) {
+        if ((*sub)[i].name == name) {
+            openFolder.push_back(i);
+            currentFolder = 1;
+            currentPicture = 1;
+            return;
+        }
+    }
+}
+
+// Every picture on the card that is not protected, in every folder.
+void SimCamera::EraseCard(std::vector<SimFolder>& level)
+{
+    for (auto& f : level) {
+        std::erase_if(f.pictures, [](const SimPicture& p) { return !p.protect; });
+        EraseCard(f.folders);
+    }
+}
+
+// ----
 
 SimPicture* SimCamera::CurrentPicture()
 {
@@ -473,6 +527,7 @@ void SimCamera::QueueNextBlock()
 
 std::uint32_t SimCamera::GetFor(std::uint8_t code)
 {
+    if (auto forced = forcedValues.find(code); forced != forcedValues.end()) return forced->second;
     SimFolder* folder = CurrentFolder();
     SimPicture* picture = CurrentPicture();
     switch (code) {
@@ -483,12 +538,15 @@ std::uint32_t SimCamera::GetFor(std::uint8_t code)
         return used >= capacity ? 0 : static_cast<std::uint32_t>(capacity - used);
     }
     case 12:
-        if (picSizeAnswer) return *picSizeAnswer;
+        // Picture 0 is the frame the last Preview took.
         if (currentPicture == 0) return static_cast<std::uint32_t>(previewFrame.size());
         return picture ? static_cast<std::uint32_t>(picture->data.size()) : 0;
-    case 13: return folder ? static_cast<std::uint32_t>(folder->pictures.size() * 160) : 0;
+    case 13: return picture ? static_cast<std::uint32_t>(picture->thumbnail.size()) : 0;
     case 39: return picture ? static_cast<std::uint32_t>(picture->protect) : 0;
-    case 83: return static_cast<std::uint32_t>(folders.size());
+    case 83: {
+        std::vector<SimFolder>* sub = SubFolders();
+        return sub ? static_cast<std::uint32_t>(sub->size()) : 0;
+    }
     default: {
         auto it = values.find(code);
         return it == values.end() ? 0 : it->second;
@@ -515,7 +573,6 @@ void SimCamera::SetFor(std::uint8_t code, std::uint32_t value)
 
 Bytes SimCamera::DataFor(std::uint8_t code)
 {
-    SimFolder* folder = CurrentFolder();
     SimPicture* picture = CurrentPicture();
     switch (code) {
     case 14:
@@ -524,13 +581,7 @@ Bytes SimCamera::DataFor(std::uint8_t code)
             return previewFrame;
         }
         return picture ? picture->data : Bytes{};
-    case 15: {
-        Bytes index;
-        if (folder) {
-            for (auto& p : folder->pictures) index.insert(index.end(), p.thumbnail.begin(), p.thumbnail.end());
-        }
-        return index;
-    }
+    case 15: return picture ? picture->thumbnail : Bytes{};
     case 79: {
         if (!picture) return Bytes{0};
         Bytes b(picture->name.begin(), picture->name.end());
@@ -538,15 +589,17 @@ Bytes SimCamera::DataFor(std::uint8_t code)
         return b;
     }
     case 84: {
-        if (blobs.count(84)) return blobs[84];
-        if (!folder) return Bytes{0};
-        Bytes b(folder->name.begin(), folder->name.end());
+        std::vector<SimFolder>* sub = SubFolders();
+        const std::string name = sub && currentFolder >= 1 && currentFolder <= sub->size() ? (*sub)[currentFolder - 1].name
+                                                                                           : OpenFolderName();
+        Bytes b(name.begin(), name.end());
         b.push_back(0);
         return b;
     }
     case 91: {
         Bytes b(16, 0);
-        if (folder) std::memcpy(b.data(), folder->name.data(), std::min<std::size_t>(folder->name.size(), 8));
+        const std::string name = OpenFolderName();
+        std::memcpy(b.data(), name.data(), std::min<std::size_t>(name.size(), 8));
         PutLe32(b.data() + 8, 0x10);
         PutLe32(b.data() + 12, 1000000000);
         return b;
@@ -580,6 +633,7 @@ Bytes SimCamera::DataFor(std::uint8_t code)
 void SimCamera::StoreData(std::uint8_t code, const Bytes& data)
 {
     if (code == 84 && data.empty()) Violation("empty folder name");
+    if (code == 84) OpenFolder(std::string(data.begin(), data.end()));
     Bytes stored = data;
     auto rule = readBack.find(code);
     // The first number of a fraction or of the exposure record is the setting itself.
@@ -608,9 +662,7 @@ void SimCamera::PerformAction(std::uint8_t code, std::uint8_t parameter)
             folder->pictures.erase(folder->pictures.begin() + (currentPicture - 1));
         }
         break;
-    case 1:
-        for (auto& f : folders) std::erase_if(f.pictures, [](const SimPicture& p) { return !p.protect; });
-        break;
+    case 1: EraseCard(folders); break;
     case 0: EraseLastTaken(); break;
     case 8: lcdMode = parameter; break;
     case 9:
@@ -622,17 +674,15 @@ void SimCamera::PerformAction(std::uint8_t code, std::uint8_t parameter)
 
 void SimCamera::Capture()
 {
-    SimFolder* folder = recordingFolder ? (*recordingFolder >= 1 && *recordingFolder <= folders.size()
-                                               ? &folders[*recordingFolder - 1]
-                                               : nullptr)
-                                        : CurrentFolder();
+    const std::vector<std::size_t> path = recordingFolder ? std::vector<std::size_t>{*recordingFolder - std::size_t{1}} : openFolder;
+    SimFolder* folder = recordingFolder && *recordingFolder == 0 ? nullptr : FolderAt(path);
     if (!folder) return;
     char name[16];
     std::snprintf(name, sizeof name, "PICT%04zu.JPG", folder->pictures.size() + 1);
     const std::vector<Bytes>& shots = shotPictures.empty() ? BuiltInShots() : shotPictures;
     Bytes data = shots[shots_++ % shots.size()];
     folder->pictures.push_back({name, std::move(data), SimPattern(160, static_cast<std::uint8_t>(folder->pictures.size() + 101)), 0});
-    lastTaken_ = {static_cast<std::uint32_t>(folder - folders.data() + 1), name};
+    lastTaken_ = {path, name};
 }
 
 void SimCamera::TakePreviewFrame()
@@ -650,10 +700,10 @@ void SimCamera::EraseLastTaken()
         if (folder && !folder->pictures.empty() && !folder->pictures.back().protect) folder->pictures.pop_back();
         return;
     }
-    const std::pair<std::uint32_t, std::string> taken = *std::exchange(lastTaken_, std::nullopt);
-    if (taken.first < 1 || taken.first > folders.size()) return;
-    std::erase_if(folders[taken.first - 1].pictures,
-                  [&taken](const SimPicture& p) { return p.name == taken.second && !p.protect; });
+    const auto taken = *std::exchange(lastTaken_, std::nullopt);
+    SimFolder* folder = FolderAt(taken.first);
+    if (!folder) return;
+    std::erase_if(folder->pictures, [&taken](const SimPicture& p) { return p.name == taken.second && !p.protect; });
 }
 
 }  // namespace vt::test

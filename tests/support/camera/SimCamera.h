@@ -31,6 +31,7 @@ struct SimPicture {
 struct SimFolder {
     std::string name;
     std::vector<SimPicture> pictures;
+    std::vector<SimFolder> folders{};  // its sub-folders
 };
 
 // One misbehaviour, applied to a response when the library asks for its length.
@@ -91,11 +92,9 @@ public:
     std::vector<Bytes> previewFrames;
     // The frame the last Preview took: picture 0, and what the next picture read delivers.
     Bytes previewFrame;
-    // When set, captures go to this folder (1-based) whatever folder is current, as a camera
-    // records into its own folder while another one is browsed.
+    // When set, captures go to this folder of the root (1-based) whatever folder is open, as
+    // a camera records into its own folder while another one is browsed.
     std::optional<std::uint32_t> recordingFolder;
-    // When set, every picture size the camera reports (get 12) is this.
-    std::optional<std::uint32_t> picSizeAnswer;
     // Actions by code answered with a NAK in place of their completion (not performed), as
     // many more times as the count says.
     std::map<std::uint8_t, int> botchedActions;
@@ -115,6 +114,22 @@ public:
     std::vector<std::int32_t> shutters;
     // Read-back of the exposure record's aperture, before it is snapped to `apertures`.
     SimReadBack apertureReadBack;
+
+    // --- the card's folder tree ---
+    // The root "\" holds `folders`. The camera stands in one open folder, given by the
+    // 0-based positions of the folders leading to it (empty: the root, which holds no
+    // pictures; at first the first folder). Putting a folder name (84) opens "\" or a
+    // sub-folder of the open folder, and any other name leaves the camera where it is. The
+    // folder commands (count and number 83, name 84) go through the open folder's
+    // sub-folders, `currentFolder` picking one of them (the name of none is the open
+    // folder's own); the picture commands (count 10, name 79, size 12, index 13 and 15,
+    // erase, capture) and the folder record (91) refer to the open folder. A picture's
+    // index is its own thumbnail.
+    std::vector<std::size_t> openFolder{0};
+    std::string OpenFolderName();                 // "\" at the root
+    std::vector<SimFolder>* SubFolders();         // of the open folder
+    // A value register's answer whatever the camera holds (a size no card can have).
+    std::map<std::uint8_t, std::uint32_t> forcedValues;
 
     // --- faults ---
     void Inject(SimFault fault);
@@ -141,7 +156,7 @@ public:
 
     // Helpers.
     SimPicture* CurrentPicture();
-    SimFolder* CurrentFolder();
+    SimFolder* CurrentFolder();  // the open folder; null at the root
     std::uint32_t Value(std::uint8_t code) const;
 
 private:
@@ -156,6 +171,8 @@ private:
     std::uint32_t GetFor(std::uint8_t code);
     void SetFor(std::uint8_t code, std::uint32_t value);
     bool IsHeldAction(const scsi::Request& request) const;
+    void OpenFolder(const std::string& name);
+    static void EraseCard(std::vector<SimFolder>& level);
 
     bool passThrough_;
     mutable std::mutex mutex_;
@@ -176,8 +193,10 @@ private:
     bool previewPending_ = false;
     std::size_t shots_ = 0;
     std::size_t previews_ = 0;
-    // The picture the last capture stored (folder, 1-based, and name), which EraseLast erases.
-    std::optional<std::pair<std::uint32_t, std::string>> lastTaken_;
+    // The picture the last capture stored (its folder's path, as `openFolder`, and its name),
+    // which EraseLast erases.
+    std::optional<std::pair<std::vector<std::size_t>, std::string>> lastTaken_;
+    SimFolder* FolderAt(const std::vector<std::size_t>& path);
     void Capture();
     void TakePreviewFrame();
     void EraseLastTaken();

@@ -87,11 +87,38 @@ vt::test::Bytes ReadWhole(const std::filesystem::path& path)
     return vt::test::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A folder of the card: the JPEG files of `from` in name order (each its own thumbnail)
+// and, a few levels deep, its sub-folders whose names the camera can carry (printable
+// ASCII); links are not followed.
+void FillCardFolder(vt::test::SimFolder& folder, const std::filesystem::path& from, int depth)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> files, folders;
+    for (const auto& e : std::filesystem::directory_iterator(from, ec)) {
+        if (e.is_symlink(ec)) continue;
+        if (e.is_regular_file(ec) && IsJpegName(e.path())) files.push_back(e.path());
+        const std::string name = e.path().filename().string();
+        const bool plain = std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7F && c != '\\'; });
+        if (depth > 0 && plain && e.is_directory(ec)) folders.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    for (const auto& file : files) {
+        vt::test::Bytes data = ReadWhole(file);
+        if (data.empty()) continue;
+        folder.pictures.push_back({file.filename().string().substr(0, 12), data, data, 0});
+    }
+    for (const auto& sub : folders) {
+        folder.folders.push_back({sub.filename().string(), {}});
+        FillCardFolder(folder.folders.back(), sub, depth - 1);
+    }
+}
+
 // Self-hosting: when VT_FAKE_ASPI_CARD names a folder as the module is loaded, one
-// simulated camera stands at host adapter 0, target 0: a supported model whose card holds
-// that folder's JPEG files (in name order), whose shots are those files in turn and whose
-// preview shows the simulator's moving frames. It keeps no trace. For trying the program
-// without a camera.
+// simulated camera stands at host adapter 0, target 0: a supported model whose card's
+// folder "100KORVL" holds that folder's JPEG files (in name order) and its sub-folders,
+// whose shots are those files in turn and whose preview shows the simulator's moving
+// frames. It keeps no trace. For trying the program without a camera.
 // Made when the module is loaded, after the device table above, and gone before it.
 struct CardHost {
     std::unique_ptr<vt::test::SimCamera> camera;
@@ -101,22 +128,12 @@ struct CardHost {
         const char* folder = std::getenv("VT_FAKE_ASPI_CARD");
         std::error_code ec;
         if (!folder || !std::filesystem::is_directory(folder, ec)) return;
-        std::vector<std::filesystem::path> files;
-        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-            if (e.is_regular_file(ec) && IsJpegName(e.path())) files.push_back(e.path());
-        }
-        std::sort(files.begin(), files.end());
         camera = std::make_unique<vt::test::SimCamera>(false);
         camera->tracing = false;
         vt::test::BecomeModel(*camera, vt::test::SimModelOfGroup('E'));
         camera->folders.assign(1, vt::test::SimFolder{"100KORVL", {}});
-        for (const auto& file : files) {
-            vt::test::Bytes data = ReadWhole(file);
-            if (data.empty()) continue;
-            camera->folders[0].pictures.push_back(
-                {file.filename().string().substr(0, 12), data, vt::test::SimPattern(160, 7), 0});
-            camera->shotPictures.push_back(std::move(data));
-        }
+        FillCardFolder(camera->folders[0], folder, 3);
+        for (const auto& picture : camera->folders[0].pictures) camera->shotPictures.push_back(picture.data);
         gDevices[0] = camera.get();
     }
 };
