@@ -4,7 +4,8 @@
 //   BM_PumpTick         one tick of the monitor preview: Preview, picture 0, its size,
 //                       GetPreview, decode, turn, display adjustment and repaint (target
 //                       15 frames a second, and at most 2x the baseline)
-//   BM_RawReads         the bytes of a 24 MP shot as bare 32,000-byte reads through the
+//   BM_RawReads         the bytes of a 24 MP shot as bare 32,000-byte reads from the
+//                       simulated camera by the transport's own SCSI commands through the
 //                       same ASPI module into a fresh buffer (baseline)
 //   BM_Download         the same shot by GetPicture with the window's progress handler
 //                       (target: at least 10 % of the raw reads' speed); printed beside it
@@ -15,6 +16,9 @@
 #include "FakeAspiModule.h"
 #include "SimCamera.h"
 #include "SimJpeg.h"
+#include "camera/manager/CameraManager.h"
+#include "camera/protocol/Packets.h"
+#include "camera/transport/ScsiTransport.h"
 #include "com/Server.h"
 #include "registry/Registry.h"
 #include "scsi/AspiLayer.h"
@@ -44,9 +48,7 @@ namespace {
 
 using vt::test::Bytes;
 
-constexpr std::size_t kRawBlock = 32000;
-
-// The camera the window drives, and a plain device that hands out the shot's bytes.
+// The camera the window drives.
 struct Bench {
     std::unique_ptr<FakeAspiModule> fake;
     std::unique_ptr<vt::test::SimCamera> cam;
@@ -55,25 +57,6 @@ struct Bench {
     Bytes frame;
 };
 Bench gBench;
-
-// Answers every read with the next bytes of `data`, from the start again after its end.
-class BytesDevice : public vt::scsi::Device {
-public:
-    explicit BytesDevice(const Bytes& data) : data_(data) {}
-    vt::scsi::Result Execute(const vt::scsi::Request& request) override
-    {
-        vt::scsi::Result r;
-        const std::size_t n = std::min(request.length, data_.size() - pos_);
-        std::memcpy(request.data, data_.data() + pos_, n);
-        pos_ = pos_ + n >= data_.size() ? 0 : pos_ + n;
-        r.transferred = n;
-        return r;
-    }
-
-private:
-    const Bytes& data_;
-    std::size_t pos_ = 0;
-};
 
 // A 6000 x 4000 portrait with fine detail over it, as a camera's large JPEG.
 Bytes LargeShot()
@@ -118,27 +101,66 @@ void BM_PumpTick(benchmark::State& state)
     }
 }
 
+// One vendor command straight to the ASPI module, as the library's transport issues it.
+void Command(vt::scsi::SendAspiCommandFn send, std::uint8_t opcode, bool out, std::uint8_t* data, std::size_t length)
+{
+    vt::scsi::SRB_ExecSCSICmd srb;
+    srb.SRB_HaId = 0;
+    srb.SRB_Target = 0;
+    srb.SRB_Flags = out ? vt::scsi::kSrbDirOut : vt::scsi::kSrbDirIn;
+    srb.SRB_BufLen = static_cast<std::uint32_t>(length);
+    srb.SRB_BufPointer = data;
+    srb.SRB_CDBLen = 12;
+    const auto cdb = vt::camera::VendorCdb(opcode, static_cast<std::uint32_t>(length));
+    std::memcpy(srb.CDBByte, cdb.data(), cdb.size());
+    send(&srb);
+}
+
+// A packet to the camera: BeginTransfer, the packet, ReadStatus.
+void SendPacket(vt::scsi::SendAspiCommandFn send, vt::camera::Bytes packet)
+{
+    namespace op = vt::camera::op;
+    auto begin = vt::camera::BeginTransferPayload(false);
+    std::uint8_t status[14];
+    Command(send, op::BeginTransfer, true, begin.data(), begin.size());
+    Command(send, op::SendPacket, true, packet.data(), packet.size());
+    Command(send, op::ReadStatus, false, status, sizeof status);
+}
+
+// The shot's bytes as the camera sends them, by the same SCSI commands the library's
+// transport issues (the receive command, then per block: BeginTransfer, the length query,
+// the response read, ReadStatus and the acknowledgement), each response read straight into
+// one fresh buffer; none of the protocol's per-block work (header and checksum checks,
+// copying out the data, progress).
 void BM_RawReads(benchmark::State& state)
 {
+    namespace op = vt::camera::op;
     const auto send = gBench.fake->Get<vt::scsi::SendAspiCommandFn>(vt::scsi::kSendAspiCommandName);
-    BytesDevice device(Shot());
-    gBench.fake->attach(0, 1, &device);
+    const std::size_t blocks = (Shot().size() + gBench.cam->blockSize - 1) / gBench.cam->blockSize;
+    std::size_t received = 0;
     for (auto _ : state) {
-        std::vector<std::uint8_t> buffer(gBench.shot.size());
-        for (std::size_t at = 0; at < buffer.size(); at += kRawBlock) {
-            vt::scsi::SRB_ExecSCSICmd srb;
-            srb.SRB_HaId = 0;
-            srb.SRB_Target = 1;
-            srb.SRB_Flags = vt::scsi::kSrbDirIn;
-            srb.SRB_BufLen = static_cast<std::uint32_t>(std::min(kRawBlock, buffer.size() - at));
-            srb.SRB_BufPointer = buffer.data() + at;
-            srb.SRB_CDBLen = 10;
-            srb.CDBByte[0] = 0x28;
-            send(&srb);
+        gBench.cam->currentPicture = 1;
+        std::vector<std::uint8_t> buffer(blocks * vt::camera::kTransferArea);
+        SendPacket(send, vt::camera::BuildCommandPacket(vt::camera::kind::ReceiveData, vt::camera::cmd::Picture, {}));
+        std::size_t at = 0;
+        received = 0;
+        for (bool last = false; !last && at + vt::camera::kTransferArea <= buffer.size();) {
+            auto begin = vt::camera::BeginTransferPayload(false);
+            Command(send, op::BeginTransfer, true, begin.data(), begin.size());
+            std::uint8_t reply[16] = {};
+            Command(send, op::QueryResponseLength, false, reply, sizeof reply);
+            const std::size_t length = std::min<std::size_t>(vt::camera::GetLe32(reply + 12), vt::camera::kTransferArea);
+            Command(send, op::ReadResponse, false, buffer.data() + at, length);
+            last = length <= vt::camera::kResponseCode || buffer[at + vt::camera::kResponseCode] != vt::camera::ctl::STX;
+            at += length;
+            std::uint8_t status[14];
+            Command(send, op::ReadStatus, false, status, sizeof status);
+            SendPacket(send, vt::camera::BuildControlPacket(vt::camera::ctl::ACK));
+            ++received;
         }
         benchmark::DoNotOptimize(buffer.data());
     }
-    gBench.fake->attach(0, 1, nullptr);
+    if (received != blocks) state.SkipWithError("the camera sent another number of blocks than the shot needs");
 }
 
 void Download(benchmark::State& state, bool progress)

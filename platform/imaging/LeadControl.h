@@ -349,7 +349,7 @@ private:
     bool PaintAdjusted() const { return paintIntensity_ != 0 || paintContrast_ != 0; }
     int paintIntensity_ = 0;
     int paintContrast_ = 0;
-    mutable QImage shown_;
+    mutable QImage shown_;  // small ones keep their buffer for the next picture's copy
     mutable qint64 shownKey_ = 0;
     mutable int shownIntensity_ = 0;
     mutable int shownContrast_ = 0;
@@ -363,6 +363,12 @@ private:
     bool scrollPosted_ = false;
     mutable std::vector<QImage> reduced_;  // [0] is copy 1
     mutable qint64 reducedKey_ = 0;        // the picture's cache key the copies belong to
+    // Pixels the picture had before its last load or turn, when nothing else holds them and
+    // they are small: the next JPEG of that size and kind is decoded into them, so a live
+    // preview loads frame after frame without fresh allocations (larger pictures take their
+    // buffers from the imaging layer's pool).
+    QImage spare_;
+    void KeepSpare(QImage pixels);
     // Selection marking (the editor).
     int regionMarking_ = 0;
     int regionFrame_ = 0;
