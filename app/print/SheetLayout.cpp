@@ -1,5 +1,7 @@
 #include "print/SheetLayout.h"
 
+#include "print/BatchRegister.h"
+
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
 #include "ui/Prompter.h"
@@ -190,7 +192,8 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
 
 QString BatchImagePath(const QString& appPath, const QString& fileName)
 {
-    return appPath + QStringLiteral("/Photos/") + fileName + QStringLiteral(".stp");
+    if (!IsBlockName(fileName)) return {};
+    return appPath + QStringLiteral("/Photos/") + BlockNameOf(fileName) + QStringLiteral(".stp");
 }
 
 std::optional<std::int16_t> RebuildLayout(LayoutState& state, const LayoutInputs& in, bool append)

@@ -164,7 +164,8 @@ struct LayoutInputs {
 // paper; std::nullopt draws nothing (no printer and no file target, or nothing was added).
 std::optional<std::int16_t> RebuildLayout(LayoutState& state, const LayoutInputs& in, bool append);
 
-// The path of a batch block's picture.
+// The path of a batch block's picture; empty for a register name that is no block name
+// (IsBlockName, BatchRegister.h), whose block has no picture.
 QString BatchImagePath(const QString& appPath, const QString& fileName);
 
 }  // namespace vt::print

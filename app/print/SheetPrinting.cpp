@@ -2,6 +2,7 @@
 
 #include "core/Numbers.h"
 #include "print/PrinterModeStore.h"
+#include "workspace/VantorelFunctions.h"
 
 #include <QFont>
 #include <QPainter>
@@ -28,6 +29,12 @@ QImage SignaturePicture(const ItemPlacement& item, const QString& text, const Si
     p.setPen(Qt::black);
     p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, text);
     return img;
+}
+
+std::int32_t CanvasFontSize(std::int32_t fittedSize, std::int16_t dpi, double displayTwipsPerPixel)
+{
+    const std::int32_t s = ToInt32(double(fittedSize * std::int32_t(dpi)) / 1440.0 * displayTwipsPerPixel);
+    return NonZeroOr(s, 0);
 }
 
 void RenderBlock(const BlockPlan& block, const BlockPictureSource& picture, printing::DeviceContext& dc,
@@ -117,7 +124,9 @@ bool EmptyBatchFolder(const std::filesystem::path& programFolder)
     const fs::path photos = programFolder / "Photos";
     std::error_code ec;
     fs::remove(photos / "Pictreg.str", ec);
-    bool ok = !ec;
+    // A register that stays keeps its pictures: its blocks must not lose them.
+    if (ec) return false;
+    bool ok = true;
     if (fs::is_directory(photos, ec)) {
         for (fs::directory_iterator it(photos, ec), end; !ec && it != end; it.increment(ec)) {
             const fs::path p = it->path();

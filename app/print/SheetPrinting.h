@@ -24,6 +24,11 @@ using BlockPictureSource = std::function<QImage(const BlockPlan&)>;
 // resolution.
 QImage SignaturePicture(const ItemPlacement& item, const QString& text, const SignatureFont& font, int dpiX, int dpiY);
 
+// The point size of a signature on a page image of `dpi` dots per inch whose text is drawn in
+// the imaging layer's 96-dpi points: the size fitted on a display of `displayTwipsPerPixel`,
+// scaled to the page (halves to even); 0 becomes 1.
+std::int32_t CanvasFontSize(std::int32_t fittedSize, std::int16_t dpi, double displayTwipsPerPixel);
+
 // Draws one block on the open page of `dc`. `font` gives name, bold and italic; the size is
 // the block's own. Failures raise and leave the rest of the block undrawn.
 void RenderBlock(const BlockPlan& block, const BlockPictureSource& picture, printing::DeviceContext& dc,
@@ -65,7 +70,8 @@ CounterRecord SingleModeRecord(double printDate, float formatWidthMM, float form
 std::vector<CounterRecord> BatchModeRecords(double printDate, const std::vector<BatchBooking>& blocks);
 
 // Empties the batch folder: Photos/Pictreg.str and every Photos/*.stp. Files already gone
-// count as deleted. True when nothing of the batch is left.
+// count as deleted; a register that cannot be deleted keeps every picture. True when
+// nothing of the batch is left.
 bool EmptyBatchFolder(const std::filesystem::path& programFolder);
 
 }  // namespace vt::print

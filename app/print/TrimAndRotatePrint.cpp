@@ -5,6 +5,7 @@
 #include "workspace/TrimAndRotate.h"
 
 #include "print/BatchRegister.h"
+#include "print/BlockPreviews.h"
 #include "print/PreviewGeometry.h"
 #include "print/PrintCounter.h"
 #include "print/PrinterModeStore.h"
@@ -225,12 +226,12 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
             QImage picture;
             if (BatchMode) {
                 try {
-                    imaging::Picture stored = imaging::LoadPicture(block.ImagePath);
+                    imaging::Picture stored(PreviewBlockPicture(block.ImagePath));
                     // The screen shows the block with the monitor display adjustment.
                     vt::correction::ApplyImageAdjustment(stored, gDisplayAdj, gDisplayAdjForce, false);
                     picture = stored.Image();
                 } catch (const vt::NumberedError& e) {
-                    if (e.Number() != imaging::kerr::FileNotFound) throw;
+                    if (!IsUnreadableBlockPicture(e.Number())) throw;
                     ui::MsgBox(QStringLiteral("Ошибка открытия файла фотографии из папки пакетной печати."),
                                ui::MsgButtons::OK, ui::MsgIcon::Critical);
                     // The block is not drawn: none of its items keeps a control of an earlier drawing.
@@ -361,10 +362,10 @@ void TrimAndRotate::mnuFilePrint_Click()
 
 void TrimAndRotate::PrintBtn_Click()
 {
-    // Printing to image files is the print-to-file module's; until it is part of the
-    // program the command prints nothing on that path.
-    if (gPrintToFile) return;
-    PrintSheets();
+    if (gPrintToFile)
+        SaveSheetsToFiles();
+    else
+        PrintSheets();
 }
 
 void TrimAndRotate::PrintSheets()
@@ -382,7 +383,7 @@ void TrimAndRotate::PrintSheets()
     request.Font = CurrentSignatureFont();
     const bool batch = BatchMode;
     request.Picture = [this, batch](const BlockPlan& block) -> QImage {
-        if (batch) return imaging::LoadPicture(block.ImagePath).Image();
+        if (batch) return LoadBlockPicture(block.ImagePath).Image();
         // The current photo is rendered anew for every block, at full resolution.
         ApplyAllSettings2Image(LeadSource, LeadDst);
         QImage picture = LeadDst->Picture().Image();
@@ -434,13 +435,8 @@ void TrimAndRotate::BookPrint()
     if (ui::MsgBox(QStringLiteral("Если печать прошла успешно, то нажмите ОК для удаления фотографий из папки "
                                   "пакетной печати."),
                    ui::MsgButtons::YesNo, ui::MsgIcon::Question) == ui::MsgResult::Yes) {
-        if (!EmptyBatchFolder(folder)) vt::RaiseError(75, "Path/File access error");
-        btnShowAccum->setEnabled(false);
-        Layout.BatchSheets = EmptySheetList();
-        Layout.BatchSheetCount = 0;
-        Layout.BatchCurrentSheet = 0;
+        EmptyBatchAfterPrint();
         BlockPrinted = true;
-        ShowPrintPreview(false);
         return;
     }
     BlockPrinted = true;

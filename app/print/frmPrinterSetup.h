@@ -60,8 +60,8 @@ public:
     void btnPrinterProperties_Click();
     void optOrientation_Click(int index);
 
-    // The print-to-file canvas window, opened by "Свойства" while "Печать в файл" is
-    // chosen. False while that window is not part of the program.
+    // The print-to-file canvas window, opened modally by "Свойства" while "Печать в файл"
+    // is chosen. True when it was closed with OK (the canvas variables are then changed).
     bool ShowPrintToFileParams();
 
     // ---- Window variables ----

@@ -3,4 +3,6 @@
 
 #include "print/frmPrinterSetup.h"
 
-bool frmPrinterSetup::ShowPrintToFileParams() { return false; }
+#include "print/frmPrintToFileParams.h"
+
+bool frmPrinterSetup::ShowPrintToFileParams() { return frmPrintToFileParams::Show(this); }

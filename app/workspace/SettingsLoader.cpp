@@ -145,9 +145,14 @@ void LoadSettings(const QString& appName)
     gBlSgFontItalic = r.Boolean("BlSgFontItalic", false);
     gBlSgType = r.Integer<std::int16_t>("BlSgType", 0);
     gBlSgText = r.Text("BlSgText", QString());
+    // The print-to-file canvas: a side below 1 pixel or a resolution outside 1 to 1000 dpi
+    // (0 would divide the page geometry by zero) is taken as the default.
     gP2FprmsWidth = r.Integer<std::int32_t>("P2FprmsWidth", 1181);
+    if (gP2FprmsWidth < 1) gP2FprmsWidth = 1181;
     gP2FprmsHeight = r.Integer<std::int32_t>("P2FprmsHeight", 1772);
+    if (gP2FprmsHeight < 1) gP2FprmsHeight = 1772;
     gP2FprmsResolution = r.Integer<std::int16_t>("P2FprmsResolution", 300);
+    if (gP2FprmsResolution < 1 || gP2FprmsResolution > 1000) gP2FprmsResolution = 300;
     gDisplayAdj = ParseAdjustmentString(r.Text("PaintAdjString", kZeroAdjustment));
     gSelectedImParamName = r.Text("SelectedImParamName", kCurrentProfile);
     gSelectedImParamNameBW = r.Text("SelectedImParamNameBW", kCurrentProfileBW);

@@ -46,6 +46,7 @@
 namespace vt::guide {
 struct GuideRuntime;
 }
+class frmShowAccum;
 
 class TrimAndRotate : public QWidget {
     Q_OBJECT
@@ -392,6 +393,21 @@ public:
     void ConnectPreviewItem(imaging::LeadControl* item);
     void ConnectPreviewHandlers();
     // ==== end of the preview controls ====
+    // ==== Batch register and its viewer, printing to image files (app/print) ====
+    // The batch viewer, made and linked at load (LinkBatchViewer): its closing reports the
+    // blocks left to ShowAccum_ShowAccumUnload.
+    QPointer<frmShowAccum> ShowAccum;
+    // Adds the framed photo to the batch register as a block and lays it out in batch mode.
+    void btnAccum_Click();
+    // Shows the batch viewer (modal, no owner).
+    void btnShowAccum_Click();
+    void ShowAccum_ShowAccumUnload(std::int16_t recordsQty);
+    // One page image per laid-out sheet of the active mode, each saved through SaveImageAs.
+    void SaveSheetsToFiles();
+    // After a print or a run to files: deletes the register and the block pictures, forgets
+    // the batch layout and lays out anew. A deletion that fails raises and changes no state.
+    void EmptyBatchAfterPrint();
+    // ==== end of the batch register and printing to files ====
     // ==== Demonstration guide (app/guide/TrimAndRotateGuide.cpp) ====
     // The whole demonstration in one call, from the guide prompt.
     void TutorStep1();

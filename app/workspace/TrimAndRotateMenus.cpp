@@ -234,6 +234,8 @@ void TrimAndRotate::ConnectHandlers() {
         ShowAndEnd([&] { ShootBtn_MouseDown(button, shift, x, y); });
     });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { ShowAndEnd([&] { PrintBtn_Click(); }); });
+    connect(btnAccum, &QPushButton::clicked, this, [this] { btnAccum_Click(); });
+    connect(btnShowAccum, &QPushButton::clicked, this, [this] { btnShowAccum_Click(); });
     connect(BtnInEditor, &QPushButton::clicked, this, [this] { BtnInEditor_Click(); });
     connect(btnOutEditor, &QPushButton::clicked, this, [this] { btnOutEditor_Click(); });
     connect(PhSizeCmb, &QComboBox::currentIndexChanged, this, [this] { ShowAndEnd([&] { PhSizeCmb_Click(); }); });

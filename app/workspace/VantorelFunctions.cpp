@@ -120,3 +120,20 @@ void Main(const QString& commandLine)
         }
     });
 }
+
+// ---- Small helpers of the print windows ----
+
+QString CommaToPoint(QString& text)
+{
+    if (text.isEmpty())
+        text = QStringLiteral("0");
+    else
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+std::int32_t NonZeroOr(std::int32_t a, std::int32_t b)
+{
+    if (a != 0) return a;
+    return b != 0 ? b : 1;
+}

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 // The photo named by a command line: longer than five characters, the four characters
@@ -24,3 +25,10 @@ void Main(const QString& commandLine);
 // The workspace window created by the start-up (null before).
 class QWidget;
 QWidget* StartupWorkspace();
+
+// ---- Small helpers of the print windows ----
+// Every "," of `text` becomes "." in place (the length stays); an empty text becomes "0".
+// Returns the changed text.
+QString CommaToPoint(QString& text);
+// `a` when it is not 0, else `b` when it is not 0, else 1.
+std::int32_t NonZeroOr(std::int32_t a, std::int32_t b);

@@ -22,10 +22,6 @@
 #include <algorithm>
 #include <cmath>
 
-// ---- Sheet layout and printing ----
-
-void TrimAndRotate::LinkBatchViewer() {}
-
 // ---- Photo workspace procedures of other windows and Parts ----
 
 void TrimAndRotate::mnuFileTwain_Click() {

@@ -11,7 +11,8 @@
 //   BM_Undo, BM_Redo     of such a stroke, with the painting (target 20 ms each)
 // and the undo store of one stroke beside two copies of its bounding rectangle.
 
-#include "correction/editor/frmEditor.h"
+#include "BenchReport.h"
+#include "EditorBenchSupport.h"
 
 #include "settings/Settings.h"
 #include "ui/Units.h"
@@ -37,17 +38,8 @@
 
 namespace {
 
-constexpr int kViewWidth = 1600, kViewHeight = 1000;
 
-imaging::Picture MakePhoto(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, (x ^ y) & 255);
-    }
-    return imaging::Picture(img);
-}
+imaging::Picture MakePhoto(int w, int h) { return vtbench::PatternPhoto(w, h); }
 
 imaging::LeadControl& Source()
 {
@@ -59,18 +51,7 @@ imaging::LeadControl& Source()
     return *source;
 }
 
-frmEditor& Editor()
-{
-    static frmEditor* editor = [] {
-        frmEditor& e = LoadedEditor();
-        e.GuideMode = true;  // the hand-in returns at once
-        e.ViewArea = vt::editor::TwipsRect{0, 480, kViewWidth * 15, kViewHeight * 15};
-        e.resize(kViewWidth, kViewHeight + 60);
-        e.show();
-        return &e;
-    }();
-    return *editor;
-}
+frmEditor& Editor() { return vtbench::BenchEditor(); }
 
 // A copy of the photo that shares nothing with the last hand-in, so that every hand-in
 // makes its reduced copies anew.
@@ -314,38 +295,14 @@ BENCHMARK(BM_Stroke400)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Redo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Keeps the median real time (ms) of each benchmark for the target lines.
-class TargetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0) continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") {
-                    ms[name] = r.GetAdjustedRealTime();
-                    medians.insert(name);
-                }
-            } else if (!medians.count(name)) {
-                ms[name] = r.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> ms;
-    std::set<std::string> medians;
-};
-
-void PrintTarget(const TargetReporter& rep, const char* what, const std::string& name, double targetMs)
+void PrintTarget(const vtbench::MedianReporter& rep, const char* what, const std::string& name, double targetMs)
 {
-    const auto it = rep.ms.find(name);
-    if (it == rep.ms.end()) {
+    const double* ms = rep.Find(name);
+    if (ms == nullptr) {
         std::printf("%-44s not measured\n", what);
         return;
     }
-    std::printf("%-44s %9.2f ms  (target < %.0f ms) %s\n", what, it->second, targetMs,
-                it->second < targetMs ? "met" : "MISSED");
+    std::printf("%-44s %9.2f ms  (target < %.0f ms) %s\n", what, *ms, targetMs, *ms < targetMs ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -355,26 +312,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    settings::SetStoreFolder(home.path());
-    gAppPath = home.path();
-    ui::InjectTwipsPerPixel(ui::TwipsPerPixel{15, 15});
-    imaging::SetTwipsPerPixel(15);
-
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    static char repetitions[] = "--benchmark_repetitions=3";
-    static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregatesOnly);
-    }
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
+    vtbench::SetUpEditorBench(home);
+    vtbench::InitializeRepeated(argc, argv);
     Source();
     Editor();
-    TargetReporter reporter;
+    vtbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nTargets\n");
     PrintTarget(reporter, "hand-in 6000x4000", "BM_HandIn/iterations:5/real_time", 300);

@@ -4,6 +4,12 @@
 //   BM_ZoomChange                40 % <-> 100 % on the loaded controls (target 15 ms)
 //   BM_Redraw/0, /1              the sheet drawn anew without and with size labels
 //                                (labels on: at most 1.5 times the time without)
+// Printing to image files on the default canvas (1181 x 1772 pixels at 300 dpi), every page
+// saved as BMP 24 by a scripted answer, with the default margins (nine 30 x 40 mm a sheet):
+//   BM_SaveBatchSheets           10 sheets, 10 batch blocks of nine (target 1 s)
+//   BM_SaveSingleCopies          50 copies of a 24 MP photo trimmed to 30 x 40 (target 1 s)
+//   BM_AddBlock                  a 35 x 45 mm block of a 24 MP photo added to the batch
+//                                register and laid out (target 150 ms)
 // The printer setup and the counter reports:
 //   BM_SetupApply                Apply in the printer setup window with 50 single copies and
 //                                20 batch blocks: both layouts rebuilt, one drawn (100 ms)
@@ -31,29 +37,44 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <memory>
 
 namespace {
 
-// No question may stop a measurement: every prompt is counted and answered with its first button.
+// No question may stop a measurement: every prompt is counted and answered with its first
+// button, except the ones a benchmark expects (a text start and its answer). Save dialogs
+// answer with a file of `saveFolder` when one is set.
 class CountingPrompter final : public ui::Prompter {
 public:
     int prompts = 0;
+    std::vector<std::pair<QString, ui::MsgResult>> expected;
+    QString saveFolder;
+    int saved = 0;
     ui::MsgResult Message(const ui::MessageRequest& r) override
     {
+        for (const auto& [start, answer] : expected)
+            if (r.text.startsWith(start)) return answer;
         ++prompts;
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
         return ui::MsgResult::OK;
     }
     std::optional<QString> Input(const ui::InputRequest&) override { return std::nullopt; }
     std::optional<ui::FileAnswer> OpenFile(const ui::FileRequest&) override { return std::nullopt; }
-    std::optional<ui::FileAnswer> SaveFile(const ui::FileRequest&) override { return std::nullopt; }
+    std::optional<ui::FileAnswer> SaveFile(const ui::FileRequest&) override
+    {
+        if (saveFolder.isEmpty()) return std::nullopt;
+        const QString name = QStringLiteral("sheet%1.bmp").arg(++saved % 10);
+        return ui::FileAnswer{saveFolder + QLatin1Char('/') + name, name, 0};
+    }
     std::optional<QString> Folder(const ui::FolderRequest&) override { return std::nullopt; }
     std::optional<long> Colour(long initial, QWidget*) override { return initial; }
 };
 
 CountingPrompter* gPrompter = nullptr;
+int gControls = 0;  // preview controls of the rebuilt sheet
 
 TrimAndRotate& Window()
 {
@@ -94,6 +115,7 @@ void BM_RebuildAndDraw(benchmark::State& state)
         QCoreApplication::processEvents();  // the controls painted
     }
     state.counters["controls"] = w.PhLead.UBound();
+    gControls = w.PhLead.UBound();
 }
 
 void BM_ZoomChange(benchmark::State& state)
@@ -193,12 +215,158 @@ void BM_GroupCounter(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(vt::print::GroupCounterRecords(recs));
 }
 
+// ---- Printing to image files and adding a batch block ----
+
+QImage Photo(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) row[x] = qRgb((x * 7 + y) & 255, (y * 5 + x / 3) & 255, (x ^ y) & 255);
+    }
+    return img;
+}
+
+// A program folder of its own for a benchmark: the batch register of the others stays.
+class OwnProgramFolder {
+public:
+    OwnProgramFolder() : saved_(gAppPath) { gAppPath = folder_.path(); }
+    ~OwnProgramFolder() { gAppPath = saved_; }
+
+private:
+    QTemporaryDir folder_;
+    QString saved_;
+};
+
+// The print settings of an installation left at its defaults, printing to files; the bench's
+// own settings come back at the end.
+class DefaultFileTarget {
+public:
+    explicit DefaultFileTarget(TrimAndRotate& w) : w_(w)
+    {
+        gPrintToFile = true;
+        gP2FprmsWidth = 1181;
+        gP2FprmsHeight = 1772;
+        gP2FprmsResolution = 300;
+        gPhOffsetLeft = gPhOffsetTop = gPhSpaceHor = gPhSpaceVer = 57;
+        gBlockSpaceVer = 285;
+        w_.GetPageParameters();
+        saveDir_.emplace();
+        gPrompter->saveFolder = saveDir_->path();
+    }
+    ~DefaultFileTarget()
+    {
+        gPrompter->saveFolder.clear();
+        gPrompter->expected.clear();
+        gPrintToFile = false;
+        gPhOffsetLeft = gPhOffsetTop = 567;
+        gPhSpaceHor = gPhSpaceVer = 113;
+        gBlockSpaceVer = 283;
+        w_.GetPageParameters();
+    }
+
+private:
+    TrimAndRotate& w_;
+    std::optional<QTemporaryDir> saveDir_;
+};
+
+// A 24 MP photo (6000 x 4000) trimmed to a frame of `aspect` (width / height) at full height:
+// shown at a tenth of its size, the frame in the middle.
+void PutTrimmed24MegapixelPhoto(TrimAndRotate& w, double aspect)
+{
+    static const QImage full = Photo(6000, 4000);
+    const int frameW = int(std::lround(400 * aspect));
+    w.LeadSource->SetBitmap(imaging::Picture(full));
+    const QImage shown = full.scaled(600, 400).copy((600 - frameW) / 2, 0, frameW, 400);
+    for (imaging::LeadControl* c : {w.LeadDispl, w.LeadDisplTemp, w.LeadTemp}) c->SetBitmap(imaging::Picture(shown));
+    w.TrimScale = 10;
+    w.FrameLeft = long((600 - frameW) / 2 * 15);
+    w.FrameTop = 0;
+    w.FrameWidth = long(frameW * 15);
+    w.FrameHeight = 400 * 15;
+    w.SelRectExist = false;
+    w.NotFramed = false;
+}
+
+void BM_SaveBatchSheets(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    OwnProgramFolder folder;
+    DefaultFileTarget target(w);
+    // Ten blocks of nine, each picture a 30 x 40 mm frame of a camera photo (1500 x 2000).
+    const QString photos = gAppPath + QStringLiteral("/Photos");
+    QDir().mkpath(photos);
+    const QImage block = Photo(1500, 2000);
+    for (int i = 0; i < 10; ++i) {
+        vt::print::BatchPrintRecord r;
+        r.FileName = QStringLiteral("BLOCK%1").arg(i);
+        r.Width = 1701;
+        r.Height = 2268;
+        r.Qty = 9;
+        r.IsColor = -1;
+        vt::print::AddBatchBlock(gAppPath.toStdString(), r, [&](const QString& path) {
+            imaging::SavePicture(imaging::Picture(block), path, imaging::FileType::BMP, 24);
+        });
+    }
+    w.chkMultiPrint->setChecked(true);
+    w.ShowPrintPreview(false);
+    gPrompter->expected = {{QStringLiteral("Все фотографии размещены"), ui::MsgResult::OK},
+                           {QStringLiteral("Если печать прошла успешно"), ui::MsgResult::No}};
+    for (auto _ : state) w.PrintBtn_Click();
+    state.counters["sheets"] = w.Layout.SheetCount;
+    vt::print::EmptyBatchFolder(gAppPath.toStdString());
+    w.ShowAccum_ShowAccumUnload(0);  // the batch layout forgotten, as the viewer left empty does
+    w.chkMultiPrint->setChecked(false);
+}
+
+void BM_SaveSingleCopies(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    DefaultFileTarget target(w);
+    PutTrimmed24MegapixelPhoto(w, 30.0 / 40.0);
+    w.PhQtySlider->setValue(50);
+    w.ShowPrintPreview(false);
+    gPrompter->expected = {{QStringLiteral("Все фотографии размещены"), ui::MsgResult::OK}};
+    for (auto _ : state) w.PrintBtn_Click();
+    state.counters["sheets"] = w.Layout.SheetCount;
+}
+
+void BM_AddBlock(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    OwnProgramFolder folder;
+    PhotoFormatRecord f = gPhotoFormats[0];
+    f.Name = QStringLiteral("35x45");
+    f.Width = 35;
+    f.Height = 45;
+    f.Qty = 4;
+    gPhotoFormats.push_back(f);
+    w.FormatIndex = std::int16_t(gPhotoFormats.size() - 1);
+    PutTrimmed24MegapixelPhoto(w, 35.0 / 45.0);
+    w.PhQtySlider->setValue(4);
+    for (auto _ : state) {
+        w.BlockSentToBatch = false;
+        w.btnAccum_Click();
+        QCoreApplication::processEvents();  // the preview painted
+        state.PauseTiming();
+        vt::print::EmptyBatchFolder(gAppPath.toStdString());
+        w.ShowAccum_ShowAccumUnload(0);
+        state.ResumeTiming();
+    }
+    w.chkMultiPrint->setChecked(false);
+    w.FormatIndex = 0;
+    gPhotoFormats.pop_back();
+}
+
 BENCHMARK(BM_RebuildAndDraw)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetupApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DetailReport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupCounter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveBatchSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveSingleCopies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AddBlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 using TargetReporter = vtbench::MedianReporter;
 
@@ -274,7 +442,7 @@ int main(int argc, char** argv)
     WriteBatchRegister();
     TargetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nTargets (%d controls on the sheet)\n", Window().PhLead.UBound());
+    std::printf("\nTargets (%d controls on the sheet)\n", gControls);
     PrintTime(reporter, "rebuild and draw at 40 %", "BM_RebuildAndDraw/40/real_time", 40);
     PrintTime(reporter, "rebuild and draw at 100 %", "BM_RebuildAndDraw/100/real_time", 40);
     PrintTime(reporter, "zoom change on the loaded controls", "BM_ZoomChange/real_time", 15);
@@ -282,6 +450,9 @@ int main(int argc, char** argv)
     PrintTime(reporter, "setup Apply, both layouts rebuilt", "BM_SetupApply/real_time", 100);
     PrintTime(reporter, "Report.txt of 100,000 records", "BM_DetailReport/real_time", 500);
     PrintTime(reporter, "period report rows of 100,000 records", "BM_GroupCounter/real_time", 20);
+    PrintTime(reporter, "10 batch sheets saved as files", "BM_SaveBatchSheets/iterations:3/real_time", 1000);
+    PrintTime(reporter, "50 copies of a 24 MP photo saved as files", "BM_SaveSingleCopies/iterations:3/real_time", 1000);
+    PrintTime(reporter, "35 x 45 mm block of a 24 MP photo added", "BM_AddBlock/iterations:5/real_time", 150);
     if (gPrompter->prompts > 0) std::printf("%d unexpected prompts: figures not valid\n", gPrompter->prompts);
     benchmark::Shutdown();
     return 0;

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -33,6 +34,33 @@ const char* SniffFormat(const QByteArray& d)
     if (starts("\x89PNG\r\n\x1A\n", 8)) return "png";
     if (starts("II*\0", 4) || starts("MM\0*", 4)) return "tiff";
     return nullptr;
+}
+
+// An uncompressed BMP is complete when its rows all lie inside the data (a compressed one
+// is left to its reader).
+bool BmpIsComplete(const QByteArray& d)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
+    const qsizetype n = d.size();
+    auto le16 = [&](qsizetype i) { return qint64(p[i] | p[i + 1] << 8); };
+    auto le32 = [&](qsizetype i) { return qint64(qint32(p[i] | p[i + 1] << 8 | p[i + 2] << 16 | quint32(p[i + 3]) << 24)); };
+    if (n < 26) return false;
+    const qint64 offset = le32(10);
+    qint64 width = 0, height = 0, bits = 0;
+    if (le32(14) == 12) {
+        width = le16(18);
+        height = le16(20);
+        bits = le16(24);
+    } else {
+        if (n < 34) return false;
+        const qint64 compression = le32(30);
+        if (compression != 0 && compression != 3) return true;
+        width = le32(18);
+        height = std::llabs(le32(22));
+        bits = le16(28);
+    }
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return offset >= 0 && offset + stride * height <= n;
 }
 
 // A JPEG stream is complete when its markers lead to the end-of-image marker.
@@ -118,15 +146,15 @@ void PutLE(QByteArray& b, quint32 v, int bytes)
     for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xFF));
 }
 
-// A bottom-up uncompressed BMP of 24, 8 or 1 bits per pixel.
-QByteArray EncodeBmp(const QImage& img, int bits, int dpiX, int dpiY)
+// A bottom-up uncompressed BMP of 24, 8 or 1 bits per pixel, written to `out` a band of rows
+// at a time (no copy of the whole file in memory). False when a write fails.
+bool WriteBmp(QIODevice& out, const QImage& img, int bits, int dpiX, int dpiY)
 {
     const int w = img.width(), h = img.height();
     const int stride = ((w * bits + 31) / 32) * 4;
     const int colours = bits == 24 ? 0 : (1 << bits);
     const quint32 offset = 14 + 40 + quint32(colours) * 4;
     QByteArray b;
-    b.reserve(int(offset) + stride * h);
     b.append("BM", 2);
     PutLE(b, offset + quint32(stride) * quint32(h), 4);
     PutLE(b, 0, 4);
@@ -152,25 +180,30 @@ QByteArray EncodeBmp(const QImage& img, int bits, int dpiX, int dpiY)
             b.append(char(0));
         }
     }
-    QByteArray row(stride, '\0');
-    for (int y = h - 1; y >= 0; --y) {
-        row.fill('\0');
-        char* o = row.data();
-        if (bits == 24) {
-            const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                o[3 * x] = char(qBlue(in[x]));
-                o[3 * x + 1] = char(qGreen(in[x]));
-                o[3 * x + 2] = char(qRed(in[x]));
+    if (out.write(b) != b.size()) return false;
+    const int bandRows = std::max(1, (1 << 20) / std::max(1, stride));
+    QByteArray band;
+    for (int y = h - 1; y >= 0;) {
+        const int rows = std::min(bandRows, y + 1);
+        band.fill('\0', qsizetype(stride) * rows);
+        for (int r = 0; r < rows; ++r, --y) {
+            char* o = band.data() + qsizetype(stride) * r;
+            if (bits == 24) {
+                const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    o[3 * x] = char(qBlue(in[x]));
+                    o[3 * x + 1] = char(qGreen(in[x]));
+                    o[3 * x + 2] = char(qRed(in[x]));
+                }
+            } else if (bits == 8) {
+                std::memcpy(o, img.constScanLine(y), std::size_t(w));
+            } else {
+                std::memcpy(o, img.constScanLine(y), std::size_t((w + 7) / 8));
             }
-        } else if (bits == 8) {
-            std::memcpy(o, img.constScanLine(y), std::size_t(w));
-        } else {
-            std::memcpy(o, img.constScanLine(y), std::size_t((w + 7) / 8));
         }
-        b.append(row);
+        if (out.write(band) != band.size()) return false;
     }
-    return b;
+    return true;
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
@@ -295,6 +328,7 @@ Picture LoadPictureFromMemory(const QByteArray& data, QImage* reuse)
     QSize size = AnnouncedSize(data, format);
     if (!size.isValid()) size = reader.size();
     if (size.isValid()) CheckPictureSize(size.width(), size.height());
+    if (!std::strcmp(format, "bmp") && !BmpIsComplete(data)) RaiseKitError(kerr::FileRead);
     QImageReader::setAllocationLimit(int(kMaxPictureBytes >> 20));
     QImage img;
     if (!reader.read(&img) || img.isNull()) {
@@ -341,7 +375,9 @@ void SavePicture(const Picture& pic, const QString& path, FileType type, int bit
     if (type == FileType::BMP) {
         if (bits == 32) bits = 24;
         if (bits != 24 && bits != 8 && bits != 1) RaiseKitError(kerr::InvalidParameter);
-        WriteBytes(path, EncodeBmp(ImageAtDepth(pic, bits), bits, dpiX, dpiY));
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || !WriteBmp(f, ImageAtDepth(pic, bits), bits, dpiX, dpiY) || !f.commit())
+            RaiseKitError(kerr::FileWrite);
         return;
     }
     QImage img = pic.GrayscaleState() ? pic.Image().convertToFormat(QImage::Format_Grayscale8)

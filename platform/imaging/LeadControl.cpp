@@ -673,6 +673,7 @@ void LeadControl::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     PaintExposed(p, event->rect());
+    PaintSelection(p, event->rect());
     if (frameVisible_ && !frame_.isEmpty()) {
         // A two-tone dashed outline stays visible on light and dark pictures alike.
         const QRect r = frame_.adjusted(0, 0, -1, -1);
@@ -729,18 +730,21 @@ const QImage& LeadControl::ShownImage() const
 
 void LeadControl::mousePressEvent(QMouseEvent* e)
 {
+    MarkPress(e);
     emit MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
                    MouseFromPixels(e->position().y()));
 }
 
 void LeadControl::mouseMoveEvent(QMouseEvent* e)
 {
+    MarkMove(e);
     emit MouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
                    MouseFromPixels(e->position().y()));
 }
 
 void LeadControl::mouseReleaseEvent(QMouseEvent* e)
 {
+    MarkRelease(e);
     emit MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), MouseFromPixels(e->position().x()),
                  MouseFromPixels(e->position().y()));
     if (rect().contains(e->position().toPoint())) emit Click();

@@ -35,6 +35,7 @@
 #include "imaging/Text.h"
 
 #include <QCursor>
+#include <QPolygonF>
 #include <QWidget>
 
 #include <array>
@@ -372,6 +373,15 @@ private:
     // Selection marking (the editor).
     int regionMarking_ = 0;
     int regionFrame_ = 0;
+    // The marking under way and the frame (LeadSelection.cpp): a press of the left button
+    // starts it, each move adds to it, the release makes it the region.
+    bool MarkPress(const QMouseEvent* e);
+    void MarkMove(const QMouseEvent* e);
+    void MarkRelease(const QMouseEvent* e);
+    void PaintSelection(QPainter& painter, const QRect& exposed) const;
+    QPointF PicturePointAt(const QPointF& controlPixels) const;
+    bool marking_ = false;
+    QPolygonF markPoints_;  // picture coordinates: the corners of a rectangle, or the outline
 };
 
 // A work control created at run time under a name of its own (its objectName), hidden.

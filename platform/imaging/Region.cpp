@@ -106,6 +106,45 @@ Region Region::FromEllipse(const QRect& box, int picWidth, int picHeight)
     return reg;
 }
 
+Region Region::FromPolygon(const QPolygonF& points, int picWidth, int picHeight)
+{
+    Region reg;
+    if (points.size() < 3) return reg;
+    const QRectF box = points.boundingRect();
+    const int first = std::max(0, int(std::floor(box.top())));
+    const int last = std::min(picHeight, int(std::ceil(box.bottom())));
+    if (last <= first) return reg;
+    reg.top_ = first;
+    reg.rows_.resize(std::size_t(last - first));
+    std::vector<double> crossings;
+    const qsizetype n = points.size();
+    for (int y = first; y < last; ++y) {
+        const double yc = y + 0.5;
+        crossings.clear();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF& a = points[i];
+            const QPointF& b = points[(i + 1) % n];
+            if ((a.y() <= yc) == (b.y() <= yc)) continue;
+            crossings.push_back(a.x() + (yc - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        Spans row;
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            // Pixels whose centres lie between the two crossings.
+            const int x0 = std::max(0, int(std::ceil(crossings[k] - 0.5)));
+            const int x1 = std::min(picWidth, int(std::ceil(crossings[k + 1] - 0.5)));
+            if (x1 <= x0) continue;
+            if (!row.empty() && row.back().x1 >= x0)
+                row.back().x1 = std::max(row.back().x1, x1);
+            else
+                row.push_back({x0, x1});
+        }
+        reg.rows_[std::size_t(y - first)] = std::move(row);
+    }
+    reg.Trim();
+    return reg;
+}
+
 bool Region::IsEmpty() const
 {
     return rows_.empty();

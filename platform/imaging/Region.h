@@ -3,6 +3,7 @@
 // It is kept as sorted pixel spans per row, so growing it by the union of many small shapes
 // (a brush stroke) costs in proportion to the shapes, not to the picture.
 
+#include <QPolygonF>
 #include <QRect>
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     Region() = default;
     static Region FromRect(const QRect& r, int picWidth, int picHeight);
     static Region FromEllipse(const QRect& box, int picWidth, int picHeight);
+    // The pixels whose centres lie inside the closed outline through `points` (picture
+    // coordinates, pixel edges at whole numbers; even-odd rule), cut to the picture.
+    static Region FromPolygon(const QPolygonF& points, int picWidth, int picHeight);
 
     bool IsEmpty() const;
     bool Contains(int x, int y) const;

@@ -221,7 +221,23 @@ void TrimBitmap(Picture& pic, double left, double top, double width, double heig
     if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
     const QRect rect = TrimRect(pic, left, top, width, height);
     if (rect.size() == pic.Image().size()) return;
-    pic.SetImage(pic.Image().copy(rect));
+    const QImage& src = pic.Image();
+    if (src.depth() < 8) {
+        pic.SetImage(src.copy(rect));
+        return;
+    }
+    // A cut of a camera photo is itself large: it goes into a buffer of AllocateImage, which
+    // costs far fewer page faults than a fresh heap block.
+    QImage cut = AllocateImage(rect.width(), rect.height(), src.format());
+    if (cut.isNull()) RaiseKitError(kerr::NoMemory);
+    const std::size_t pixelBytes = std::size_t(src.depth() / 8);
+    for (int y = 0; y < rect.height(); ++y)
+        std::memcpy(cut.scanLine(y), src.constScanLine(rect.top() + y) + std::size_t(rect.left()) * pixelBytes,
+                    std::size_t(rect.width()) * pixelBytes);
+    cut.setColorTable(src.colorTable());
+    cut.setDotsPerMeterX(src.dotsPerMeterX());
+    cut.setDotsPerMeterY(src.dotsPerMeterY());
+    pic.SetImage(std::move(cut));
 }
 
 void RotateAndTrimBitmap(Picture& pic, int angle, Colour fill, double left, double top, double width,

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <utility>
 
 namespace vt::editor {
 
@@ -287,6 +288,23 @@ QCursor EyedropperPointer()
     p.end();
     // The tip: (0, 9) from the middle, turned by 45 degrees.
     return QCursor(pm, 4, 17);
+}
+
+QCursor CostumeDragPointer()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(5, 5);
+    DrawShirt(p, false);
+    // Four short arrows around it: the costume can be moved.
+    p.setPen(Pen(Qt::black, 1.5));
+    for (const auto& [from, to] : {std::pair{QPointF(11, -3), QPointF(11, 1)}, {QPointF(11, 25), QPointF(11, 21)},
+                                   {QPointF(-3, 11), QPointF(1, 11)}, {QPointF(25, 11), QPointF(21, 11)}})
+        p.drawLine(from, to);
+    p.end();
+    return QCursor(pm, 16, 16);
 }
 
 }  // namespace vt::editor

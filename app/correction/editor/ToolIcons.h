@@ -15,4 +15,8 @@ QIcon ButtonIcon(ButtonPicture which);
 // The mouse pointer of the eyedropper: its picture, the hot spot at the pipette's tip.
 QCursor EyedropperPointer();
 
+// The mouse pointer over a costume being fitted (ImgIconDrag): a hand holding a shirt, the hot
+// spot in the middle.
+QCursor CostumeDragPointer();
+
 }  // namespace vt::editor

@@ -326,6 +326,8 @@ void frmEditor::ConnectHandlers()
             [this](int b, int s, double x, double y) { LeadMain_MouseUp(b, s, x, y); });
     connect(LeadMain, &imaging::LeadControl::KeyDown, this, [this](int key, int s) { LeadMain_KeyDown(key, s); });
     connect(LeadMain, &imaging::LeadControl::Scroll, this, [this] { LeadMain_Scroll(); });
+    ConnectParameterHandlers();
+    ConnectNavigatorAndCostume();
     // The swatches' double-clicks and the captions' presses reach the window's event filter.
 }
 

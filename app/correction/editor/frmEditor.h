@@ -154,6 +154,44 @@ public:
     void CostumeMouseMove(int button);
     void CostumeHover();
 
+    // ---- Clone, blur, red-eye, eyedropper, fill (frmEditorRetouch.cpp) ----
+    // A clone dab with region mode 1 (the press) or 4 (moving); a blur or red-eye patch dab.
+    void LayCloneDab(int regionMode);
+    void LayPatchDab(int regionMode, bool atPress);
+    // Whether the clone's source rectangle at the current brush place touches the picture.
+    bool CloneSourceOverlaps() const;
+    long CloneSourceLeft = 0, CloneSourceTop = 0;
+    long CloneOffsetX = 0, CloneOffsetY = 0;
+    long CloneClipLeft = 0, CloneClipTop = 0, CloneClipRight = 0, CloneClipBottom = 0;
+    bool PatchStroke = false;  // a blur or red-eye stroke begun by the left button
+
+    // ---- Parameter panel and zoom box (frmEditorParameters.cpp) ----
+    void ConnectParameterHandlers();
+    // An opener: the panel set up for `kind` from `box` and shown under `button`.
+    void OpenParameterPanel(int kind, QLineEdit* box, QPushButton* button);
+    void btnGetDiameter_Click();
+    void btnOpacity_Click();
+    void btnHardness_Click();
+    void btnZoom_Click();
+    void scrParameter_Change();
+    void scrParameter_Scroll();
+    void btnCloseParameter_Click();
+    // Enter (key code 13) moves the focus on as Tab does.
+    void txtDiametr_KeyDown(int keyCode);
+    void txtOpacity_KeyDown(int keyCode);
+    void txtHardness_KeyDown(int keyCode);
+    void txtZoom_KeyDown(int keyCode);
+    void txtDiametr_Validate();
+    void txtOpacity_Validate();
+    void txtHardness_Validate();
+    void txtZoom_Validate();
+    void txtDiametr_LostFocus();
+    void txtOpacity_LostFocus();
+    void txtHardness_LostFocus();
+    void txtZoom_LostFocus();
+    std::int16_t ParameterKind = 0;  // 0 diameter, 1 intensity, 2 hardness, 3 zoom
+    bool ParameterLoading = false;
+
     // ---- Fields ----
     bool EditorClosed = true;       // the edit is over; the wait returns when it is set
     vt::editor::TwipsRect ViewArea;  // between the tool bar and the status bar, twips
@@ -189,6 +227,18 @@ public:
     std::array<long, 11> UndoRegions{};
     std::int16_t CostumeLeft = 0, CostumeTop = 0, CostumeWidth = 0, CostumeHeight = 0;
     bool CloneSourceSet = false;
+
+    // ---- The navigator and the costume fitting (frmEditorNavigator.cpp, frmEditorCostume.cpp) ----
+    void LeadPW_MouseDown(int button, int shift, double x, double y);
+    void LeadPW_MouseMove(int button, int shift, double x, double y);
+    void scrTilt_Change();
+    float NavigatorScaleX = 0, NavigatorScaleY = 0;  // navigator pixels per picture pixel
+    vt::editor::TwipsRect NavigatorRect;             // shpPW during a drag, twips in LeadPW
+    long NavigatorDragX = 0, NavigatorDragY = 0;     // the last mouse point of the drag
+    bool TiltResetting = false;  // the tilt slider is being put back to 0: its change does nothing
+    bool OverCostume = false;    // the mouse, no button held, is strictly inside the costume
+    int CostumeDragSide = 1;     // +1: the press was left of the costume's middle, -1 otherwise
+    long DragLastX = 0, DragLastY = 0;
 
     // ---- Controls ----
     // Tool bar
@@ -304,6 +354,18 @@ private:
     // cannot, leadSrc gets back `held`, the values it had.
     void RestoreStep(int k, const imaging::RegionValues& values, const imaging::RegionValues& held);
     QRect strokeRect_;  // the brush rectangles of the action's dabs, picture pixels
+
+    // The navigator and the costume fitting.
+    void ConnectNavigatorAndCostume();
+    void TakeNavigatorPicture();
+    void MergeCostume(bool resize);
+    bool PasteCostume(const QRect& now);
+    void TakeCostumeOff();
+    void ReleaseCostumePictures();
+    int navigatorLevel_ = 0;        // the reduced copy of LeadMain that LeadPW holds
+    long navigatorBitmap_ = 0;      // ... of this picture of LeadMain
+    QRect costumeShown_;            // the costume rectangle merged into LeadMain, picture pixels
+    long costumeBitmap_ = 0;        // ... of this picture of LeadMain
 
     // Panel dragging by a caption (frmEditorPanels.cpp).
     bool PanelCaptionMouse(QWidget* caption, QMouseEvent* e);

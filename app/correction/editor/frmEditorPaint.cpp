@@ -162,6 +162,7 @@ void frmEditor::LeadMain_MouseUp(int, int, double, double)
 {
     // 1.
     ui::SetMousePointer(ui::Pointer::Hourglass);
+    PatchStroke = false;  // a blur or red-eye stroke ends
     // 2. Each step goes on after a failure of the one before: the action is always committed
     // and the buffers released.
     if (ChangesPicture(CurrentTool)) {

@@ -122,6 +122,8 @@ void frmEditor::ToolSelectionFailed(const vt::ErrorInfo& info)
         SetToolValue(0);
     else
         IntErrorMsg(info.number, QString::fromStdString(info.description));
+    // A costume fitting that could not start leaves the pointer tool current, whatever failed.
+    if (info.number != errnum::KitCancelled && CurrentTool == 12) SetToolValue(0);
     ui::SetMousePointer(ui::Pointer::Default);
 }
 

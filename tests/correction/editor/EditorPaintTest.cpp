@@ -1,7 +1,7 @@
 // The mouse on the edited picture: picture pixels under the mouse, the coordinates, the dab
 // spacing, strokes that never build up, the clamp, and the end of an action.
 
-#include "PaintFixture.h"
+#include "CostumeFixture.h"
 
 #include "imaging/Region.h"
 
@@ -193,6 +193,7 @@ TEST_F(PaintTest, ToolsThatChangeNothingRecordNothingAndKeepTheirSelection)
 {
     frmEditor& e = Open(Uniform(100, 80, qRgb(100, 100, 100)));
     for (int tool : {0, 1, 8, 9, 12}) {
+        if (tool == 12) prompts->ExpectOpenFile(Write(QStringLiteral("Dress/Test.bmp"), DrawnCostume(40, 20)));
         e.SetToolValue(tool);
         e.LeadMain->SetRectRegion(10, 10, 20, 20, 1);  // a selection made meanwhile
         Click(e, 30, 30);

@@ -1,7 +1,7 @@
 // Tool selection: the tool bar, the status bar, the pointer and the outline of every tool; the
 // brush each painting tool builds; the failure path.
 
-#include "PaintFixture.h"
+#include "CostumeFixture.h"
 
 #include "workspace/TrimAndRotate.h"
 
@@ -66,6 +66,8 @@ TEST_F(PaintTest, EveryToolShowsItsBoxesCaptionsPointerOutlineAndTip)
         e.ToolDiameter[std::size_t(r.tool)] = std::int16_t(30 + r.tool);
         e.ToolIntensity[std::size_t(r.tool)] = std::int16_t(r.tool == 4 ? -500 : 40 + r.tool);
         e.ToolHardness[std::size_t(r.tool)] = std::int16_t(60 + r.tool);
+        // The costume tool starts a fitting: its file is chosen first.
+        if (r.tool == 12) prompts->ExpectOpenFile(Write(QStringLiteral("Dress/Test.bmp"), DrawnCostume(40, 20)));
         e.SetToolValue(r.tool);
         SCOPED_TRACE(testing::Message() << "tool " << r.tool);
         EXPECT_EQ(e.CurrentTool, r.tool);
@@ -90,10 +92,12 @@ TEST_F(PaintTest, EveryToolShowsItsBoxesCaptionsPointerOutlineAndTip)
         EXPECT_EQ(e.LeadMain->PointerShape(), r.pointer);
         EXPECT_EQ(e.ShowBrushOutline, r.outline);
         EXPECT_EQ(e.lblTip->text(), r.wheelTip ? kWheelTip : QString());
-        EXPECT_FALSE(e.optTool(13)->isEnabled());
-        EXPECT_FALSE(e.btnCancelSuit->isEnabled());
-        EXPECT_FALSE(e.scrTilt->isEnabled());
-        EXPECT_TRUE(e.shpRect->isHidden());
+        // Only a fitting enables the costume controls and shows the costume's outline.
+        const bool fitting = r.tool == 12;
+        EXPECT_EQ(e.optTool(13)->isEnabled(), fitting);
+        EXPECT_EQ(e.btnCancelSuit->isEnabled(), fitting);
+        EXPECT_EQ(e.scrTilt->isEnabled(), fitting);
+        EXPECT_EQ(e.shpRect->isHidden(), !fitting);
         if (r.tool != 1 && r.tool != 9 && r.tool != 12) {
             // The outline: the diameter at the zoom, both sides with the horizontal factor.
             const long side = long(std::nearbyint((30 + r.tool) * double(e.TwipsPerPixelX) * double(e.ZoomX)));

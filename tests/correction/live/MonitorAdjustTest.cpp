@@ -199,6 +199,8 @@ TEST_F(LiveTest, BatchBlocksOnThePaperPreviewGetTheMonitorValues)
     const QRgb adjusted = Pixels(expected).pixel(0, 0);
     ASSERT_NE(adjusted, qRgb(100, 120, 140));
     EXPECT_EQ(shownBlock(), adjusted);
+    // Drawn again: the values go on the kept copy of the picture once, not once per drawing.
+    EXPECT_EQ(shownBlock(), adjusted);
 }
 
 }  // namespace

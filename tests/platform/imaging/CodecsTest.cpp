@@ -129,6 +129,9 @@ TEST(Codecs, BadInputGivesTheKitNumbers)
     SavePicture(Gradient(64, 64), TempPath("whole.jpg"), FileType::JPEG, 24);
     const QByteArray jpeg = ReadFile(TempPath("whole.jpg"));
     WriteFile(TempPath("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3));
+    // A valid BMP cut in its rows.
+    SavePicture(Gradient(64, 64), TempPath("whole.bmp"), FileType::BMP, 24);
+    WriteFile(TempPath("cut.bmp"), ReadFile(TempPath("whole.bmp")).chopped(10));
     WriteFile(TempPath("text.jpg"), "this is not a picture at all");
     WriteFile(TempPath("photo.psd"), QByteArray("8BPS\0\1\0\0\0\0\0\0", 12) + QByteArray(64, '\0'));
     WriteFile(TempPath("empty.bmp"), QByteArray());
@@ -145,6 +148,7 @@ TEST(Codecs, BadInputGivesTheKitNumbers)
     };
     const Case cases[] = {
         {TempPath("cut.jpg"), kerr::FileRead},
+        {TempPath("cut.bmp"), kerr::FileRead},
         {TempPath("text.jpg"), kerr::InvalidFormat},
         {TempPath("photo.psd"), kerr::InvalidFormat},
         {TempPath("empty.bmp"), kerr::InvalidFormat},

@@ -141,6 +141,42 @@ TEST(Transform, TrimRoundsHalvesToEvenAndClampsAtTheEdges)
     EXPECT_EQ(ErrorOf([&] { TrimBitmap(t, 0, 0, 0.4, 5); }), kerr::InvalidSize);
 }
 
+TEST(Transform, TrimKeepsEveryPixelAtEachDepthAndSize)
+{
+    // Small pictures and ones large enough for the mapped buffers; every byte differs from
+    // its neighbours, so a row or column out of place shows.
+    struct Case {
+        QImage::Format format;
+        QSize size;
+    };
+    const Case cases[] = {
+        {QImage::Format_RGB32, QSize(40, 30)},      {QImage::Format_RGB32, QSize(2400, 1200)},
+        {QImage::Format_RGB888, QSize(41, 30)},     {QImage::Format_RGB888, QSize(3001, 1200)},
+        {QImage::Format_Grayscale8, QSize(43, 30)}, {QImage::Format_Indexed8, QSize(4099, 2100)},
+        {QImage::Format_Mono, QSize(77, 30)},
+    };
+    for (const Case& c : cases) {
+        QImage img(c.size, c.format);
+        if (c.format == QImage::Format_Indexed8) {
+            QList<QRgb> table;
+            for (int i = 0; i < 256; ++i) table.push_back(qRgb(i, 255 - i, (i * 3) & 255));
+            img.setColorTable(table);
+        } else if (c.format == QImage::Format_Mono) {
+            img.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        }
+        for (int y = 0; y < img.height(); ++y)
+            for (qsizetype x = 0; x < img.bytesPerLine(); ++x) img.scanLine(y)[x] = uchar(x * 7 + y * 13);
+        const Picture pic(img);
+        const QRect rect(c.size.width() / 3 + 1, c.size.height() / 4, c.size.width() / 2, c.size.height() / 2);
+        Picture t = pic;
+        TrimBitmap(t, rect.left(), rect.top(), rect.width(), rect.height());
+        SCOPED_TRACE(c.size.width());
+        EXPECT_EQ(t.Image().format(), pic.Image().format());
+        EXPECT_TRUE(t.Image() == pic.Image().copy(rect));
+        EXPECT_EQ(t.ResolutionX(), pic.ResolutionX());
+    }
+}
+
 TEST(Transform, ResizeGivesTheAskedSizeInBothModes)
 {
     const Picture pic = RgbPicture(2, 1, {0x000000, 0xffffff});

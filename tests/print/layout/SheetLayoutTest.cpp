@@ -419,3 +419,22 @@ TEST(RebuildLayout, BatchModeLaysOutEveryRecordAndAppendsOnlyTheNewOne)
     // The single layout is untouched by batch rebuilds.
     EXPECT_EQ(LastIndex(state.SingleSheets), 0);
 }
+
+TEST(RebuildLayout, ARegisterNameThatIsNoBlockNameGivesItsBlockNoPicturePath)
+{
+    vt::test::PrompterScope prompts;
+    LayoutState state;
+    LayoutInputs in;
+    in.PrinterAvailable = true;
+    in.BatchMode = true;
+    in.Page = Page(10000, 15000, 0, 0, 100);
+    in.AppPath = "/prog";
+    FixedMeasure measure;
+    in.Measure = &measure;
+    in.Register = {{"../../ab", 3000, 4000, 1, ""}, {"AB      ", 3000, 4000, 1, ""}};
+    ASSERT_EQ(RebuildLayout(state, in, false), 1);
+    ASSERT_EQ(LastIndex(state.BatchSheets[1].Blocks), 2);
+    EXPECT_TRUE(state.BatchSheets[1].Blocks[1].ImagePath.isEmpty());
+    EXPECT_EQ(state.BatchSheets[1].Blocks[1].Items.size(), 2u);
+    EXPECT_EQ(state.BatchSheets[1].Blocks[2].ImagePath, "/prog/Photos/AB.stp");
+}

@@ -262,7 +262,25 @@ TEST(EmptyBatchFolder, FilesAlreadyGoneCountAsDeleted)
     // Everything already gone, even the folder.
     EXPECT_TRUE(EmptyBatchFolder(prog));
     EXPECT_TRUE(EmptyBatchFolder(vt::test::MakeTempDir()));
-    // A register that cannot be removed.
+    // A register that cannot be removed keeps the pictures its blocks need.
     fs::create_directories(prog / "Photos" / "Pictreg.str" / "held");
+    std::ofstream(prog / "Photos" / "CCCCCCCC.stp") << "x";
     EXPECT_FALSE(EmptyBatchFolder(prog));
+    EXPECT_TRUE(fs::exists(prog / "Photos" / "CCCCCCCC.stp"));
+}
+
+TEST(CanvasFontSize, TheDisplaysSizeIsScaledToThePageResolution)
+{
+    struct Case {
+        std::int32_t fitted;
+        std::int16_t dpi;
+        double twipsPerPixel;
+        std::int32_t points;
+    };
+    // 10 x 300 / 1440 x 15 = 31.25; 10 x 96 / 1440 x 15 = 10; 3 x 72 / 1440 x 15 = 2.25;
+    // 1 x 48 / 1440 x 15 = 0.5 rounds to 0, which becomes 1; 6 x 240 / 1440 x 15 = 15.
+    const Case cases[] = {{10, 300, 15, 31}, {10, 96, 15, 10}, {3, 72, 15, 2}, {1, 48, 15, 1},
+                          {0, 300, 15, 1},   {6, 240, 15, 15}, {10, 300, 12, 25}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CanvasFontSize(c.fitted, c.dpi, c.twipsPerPixel), c.points) << c.fitted << " pt at " << c.dpi;
 }

@@ -7,6 +7,9 @@
 
 #include "print/PrinterSetupValues.h"
 #include "print/frmPrinterSetup.h"
+#include "print/frmPrintToFileParams.h"
+#include "ui/Validate.h"
+#include "ui/Windows.h"
 #include "workspace/SettingsLoader.h"
 
 #include <QApplication>
@@ -217,8 +220,20 @@ TEST_F(PrinterSetupTest, FileEntryShowsTheCanvas)
     EXPECT_FALSE(s.optOrientation(0)->isEnabled());
     EXPECT_FALSE(s.optOrientation(1)->isEnabled());
     EXPECT_TRUE(s.imgShowOrient->isHidden());
-    // Its properties open the canvas window, which changes nothing here.
+    // Its properties open the canvas window; cancelled, it changes nothing.
+    bool shown = false;
+    ui::ModalDriverScope driver([&](QWidget* window) {
+        auto* canvas = qobject_cast<frmPrintToFileParams*>(window);
+        ASSERT_NE(canvas, nullptr);
+        shown = true;
+        canvas->txtWidth->setText(QStringLiteral("500"));
+        ui::MoveFocusOn(canvas->txtWidth);
+        canvas->btnCancel->click();
+    });
     s.btnPrinterProperties_Click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(gP2FprmsWidth, 1181);
+    EXPECT_EQ(s.lblPaperWidth->text(), QStringLiteral("100"));
     EXPECT_TRUE(prompts->Log().empty());
 }
 
@@ -645,4 +660,29 @@ TEST_F(PrinterSetupTest, WithoutPrintersOnlyFilesAreOffered)
     EXPECT_FALSE(QFile::exists(programDir + QStringLiteral("/PrntrIni.STR")));
     EXPECT_EQ(settings::GetSetting(gAppName, "PARAMS", "PrintToFile"), QStringLiteral("-1"));
     printing::InstallBackend(std::move(previous));
+}
+
+TEST_F(PrinterSetupTest, PropertiesOpenTheCanvasWindowWhilePrintingToFiles)
+{
+    gPrintToFile = true;
+    Load();
+    frmPrinterSetup& s = Open();
+    QString shown;
+    ui::ModalDriverScope driver([&](QWidget* window) {
+        auto* canvas = qobject_cast<frmPrintToFileParams*>(window);
+        ASSERT_NE(canvas, nullptr);
+        shown = canvas->txtWidth->text();
+        canvas->txtResolution->setText(QStringLiteral("150"));
+        ui::MoveFocusOn(canvas->txtResolution);
+        canvas->btnOK->click();
+    });
+    s.btnPrinterProperties_Click();
+    EXPECT_EQ(shown, QStringLiteral("1181"));
+    EXPECT_EQ(gP2FprmsWidth, 590);
+    EXPECT_EQ(gP2FprmsResolution, 150);
+    // Apply measures the new canvas: 590 pixels of 9.6 twips.
+    s.btnApply_Click();
+    EXPECT_EQ(gPageParams.DpiX, 150);
+    EXPECT_EQ(gPageParams.PaperWidth, 5664);
+    EXPECT_TRUE(prompts->Log().empty());
 }

@@ -96,7 +96,7 @@ bool ScriptedPrompter::Take(PromptKind kind, const QString& text, Expectation& o
 
 ui::MsgResult ScriptedPrompter::Message(const ui::MessageRequest& r)
 {
-    log_.push_back({PromptKind::Message, r.title, r.text, r.icon, r.buttons, {}});
+    log_.push_back({PromptKind::Message, r.title, r.text, r.icon, r.buttons, {}, r.defaultButton});
     Expectation e;
     if (!Take(PromptKind::Message, r.text, e)) return CancellingAnswer(r.buttons);
     return std::get<ui::MsgResult>(e.answer);

@@ -19,6 +19,7 @@ struct RecordedPrompt {
     ui::MsgIcon icon = ui::MsgIcon::None;
     ui::MsgButtons buttons = ui::MsgButtons::OK;
     ui::FileRequest file;  // for file dialogs (a folder dialog: its title and initial folder)
+    int defaultButton = 1;  // for messages: which button of the set is the default
 };
 
 class ScriptedPrompter final : public ui::Prompter {

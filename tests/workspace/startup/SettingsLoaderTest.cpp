@@ -105,6 +105,32 @@ TEST_F(Loader, StoredValuesAreConvertedAndABadValueTakesOnlyItsOwnDefault)
     EXPECT_EQ(gSelectedImParamNameBW, "ТЕКУЩИЕ-ЧБ");  // keys after the bad ones still load
 }
 
+TEST_F(Loader, CanvasThatCannotBeAPageIsTakenAsTheDefault)
+{
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* resolution;
+        std::int32_t w, h;
+        std::int16_t dpi;
+    };
+    const Case cases[] = {
+        {"1", "1", "1", 1, 1, 1},           {"800", "600", "1000", 800, 600, 1000},
+        {"0", "-5", "0", 1181, 1772, 300},  {"2000", "0", "1001", 2000, 1772, 300},
+        {"-1", "3000", "-300", 1181, 3000, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        Save("P2FprmsWidth", QString::fromUtf8(c.width));
+        Save("P2FprmsHeight", QString::fromUtf8(c.height));
+        Save("P2FprmsResolution", QString::fromUtf8(c.resolution));
+        LoadSettings("Vantorel");
+        EXPECT_EQ(gP2FprmsWidth, c.w);
+        EXPECT_EQ(gP2FprmsHeight, c.h);
+        EXPECT_EQ(gP2FprmsResolution, c.dpi);
+    }
+}
+
 TEST(AdjustmentString, NineValuesEachFollowedByS)
 {
     struct Case { const char* text; Adj values; };
