@@ -26,6 +26,11 @@ void ShowDownloadProgress(QLabel& label, std::int32_t bytes, std::int32_t size)
         return;
     const double percent = std::nearbyint(static_cast<double>(bytes) / size * 100.0);
     const QString number = percent == 0 ? QString() : QString::number(percent, 'f', 0);
-    label.setText(QStringLiteral("Выгружено: ") + number + QStringLiteral("%"));
+    const QString text = QStringLiteral("Выгружено: ") + number + QStringLiteral("%");
+    // Blocks come far more often than the share changes: the label is redrawn only for a
+    // new text, at most 101 times a download.
+    if (text == label.text())
+        return;
+    label.setText(text);
     label.repaint();
 }

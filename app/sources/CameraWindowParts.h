@@ -11,5 +11,6 @@
 void PaintFolder(QPainter& g, const QRectF& area);
 
 // "Выгружено: " with the share of `size` that `bytes` make in whole percent (no number at
-// 0) and "%", drawn at once. Without a size there is no share: the label stays as it is.
+// 0) and "%", drawn at once when the text changes. Without a size there is no share: the
+// label stays as it is.
 void ShowDownloadProgress(QLabel& label, std::int32_t bytes, std::int32_t size);

@@ -112,6 +112,10 @@ void QevoraClient::ReceiveBytes(com::DISPID member, std::int32_t n, std::int32_t
     }
 }
 
+void QevoraClient::Capture(std::int32_t n) { Call(dispid::Capture, com::DISPATCH_METHOD, {Variant::I4(n)}); }
+
+void QevoraClient::Preview(std::int32_t n) { Call(dispid::Preview, com::DISPATCH_METHOD, {Variant::I4(n)}); }
+
 // ---- The card's folders and pictures ----
 
 QString QevoraClient::GetText(com::DISPID member, std::int32_t n)

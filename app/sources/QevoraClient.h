@@ -47,6 +47,9 @@ public:
     void GetExposureProp3(std::int32_t n, std::int32_t& mode, std::int32_t& aperture, std::int32_t& exposure);
     // Reads a byte member (GetPicture, GetPreview) into `buffer`, at most `size` bytes.
     void ReceiveBytes(com::DISPID member, std::int32_t n, std::int32_t size, std::vector<std::uint8_t>& buffer);
+    // The shot and the preview picture of camera n, taken synchronously.
+    void Capture(std::int32_t n);
+    void Preview(std::int32_t n);
 
     // ---- The card's folders and pictures ----
     // A text property (PropFolderName, PropFileName) by its dispatch id.

@@ -105,6 +105,7 @@ frmCamera::frmCamera()
     CreateControls();
     FillDesignerLists();
     ConnectHandlers();
+    CreatePreviewPump();
     Qevora1.FileProgress = [this](std::int32_t camera, std::int32_t bytes) { Qevora1_FileProgress(camera, bytes); };
 }
 
@@ -466,7 +467,7 @@ void frmCamera::Qevora1_FileProgress(std::int32_t, std::int32_t nBytes)
     ShowDownloadProgress(*lblDownload, nBytes, PicSize);
 }
 
-// ---- Handlers of the shot and the preview that the start-up runs ----
+// ---- Handlers of the shot panel that the start-up runs ----
 
 void frmCamera::btnShowCamParams_Click()
 {
@@ -493,26 +494,4 @@ void frmCamera::chkSaveOnDisk_Click()
             ui::MsgBox(QStringLiteral("Не забудьте выбрать путь к файлу выгрузки"), ui::MsgButtons::OK,
                        ui::MsgIcon::Information);
     });
-}
-
-void frmCamera::optPrwOutput_Click(int index)
-{
-    Handled([&] {
-        ui::SetMousePointer(ui::Pointer::Hourglass);
-        PrwOutput = static_cast<std::int16_t>(index);
-        const bool monitor = optPrwOutput(1) && optPrwOutput(1)->isChecked();
-        const bool cameraDisplay = optPrwOutput(2) && optPrwOutput(2)->isChecked();
-        Qevora1.SetLcdMode(gCameraNo, cameraDisplay ? 2 : 1);
-        StopPreview = !monitor;
-        for (QWidget* w : {static_cast<QWidget*>(lblContrast), static_cast<QWidget*>(lblIntensity),
-                           static_cast<QWidget*>(scrIntensity), static_cast<QWidget*>(scrContrast)})
-            w->setEnabled(monitor);
-        if (!monitor) {
-            LEAD1->FreeBitmap();
-            LEAD1->Repaint();
-        }
-        // The monitor output shows the camera's frames in LEAD1 from here on.
-        ui::SetMousePointer(ui::Pointer::Default);
-    });
-    ui::SetMousePointer(ui::Pointer::Default);
 }

@@ -36,6 +36,7 @@
 #include <initializer_list>
 #include <optional>
 
+class QTimer;
 class TrimAndRotate;
 
 extern std::int32_t gCameraNo;     // the camera every call addresses: 0
@@ -129,6 +130,17 @@ public:
     void optPrwOutput_Click(int index);
     // Opens the camera folder browser in the window's place.
     void btnDownLoad_Click();
+
+    // ---- Shot, download and live preview ----
+    void btnCapture_Click();
+    void btnDwnldFileName_Click();
+    void scrIntensity_Scroll();
+    void scrContrast_Scroll();
+    void imgRotate_Click(int index);
+    // Fetches one preview frame and shows it in LEAD1; failures reach the caller.
+    void PreviewFrame();
+    // The monitor preview's next frame is due.
+    bool PreviewRunning() const;
 
     // ---- Setting controls ----
     void combApert_Click();
@@ -267,6 +279,15 @@ private:
     // LoadRegisterCamSet and StoreControlState.
     void LoadRegisterCamSet();
     void StoreControlState();
+
+    // The monitor preview: a zero-delay single-shot timer fetches and shows one frame per
+    // tick and is started again while StopPreview is false, so that every other handler runs
+    // between two frames and the camera is never called while a call runs.
+    QTimer* previewPump_ = nullptr;
+    void CreatePreviewPump();
+    void PreviewTick();
+    // LEAD1 fitted into the view area, and its picture resampled to what it shows.
+    void FitView();
 
     bool loaded_ = false;
     bool unloaded_ = false;

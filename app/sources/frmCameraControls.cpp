@@ -301,6 +301,13 @@ void frmCamera::ConnectHandlers()
                 optPrwOutput_Click(i);
         });
     });
+    // The shot, the download file, the preview's display sliders (while the operator moves
+    // them: a drag, an arrow, a page step) and the view's turn.
+    connect(btnCapture, &QPushButton::clicked, this, [this] { btnCapture_Click(); });
+    connect(btnDwnldFileName, &QPushButton::clicked, this, [this] { btnDwnldFileName_Click(); });
+    connect(scrIntensity, &QScrollBar::actionTriggered, this, [this] { scrIntensity_Scroll(); });
+    connect(scrContrast, &QScrollBar::actionTriggered, this, [this] { scrContrast_Scroll(); });
+    imgRotate.ForEach([this](int i, QPushButton* b) { connect(b, &QPushButton::clicked, this, [this, i] { imgRotate_Click(i); }); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApply_Click(); });

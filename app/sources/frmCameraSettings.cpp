@@ -323,7 +323,9 @@ void frmCamera::scrOptZoom_Change()
         CurZoom = scrOptZoom->sliderPosition();
         Qevora1.PutValue(PropOpticalZoom, gCameraNo, CurZoom);
         lblZoom->setText(QString::number(CurZoom));
-        // With the monitor output a frame of the new zoom follows here.
+        // With the monitor output a frame of the new zoom follows at once.
+        if (optPrwOutput(1)->isChecked())
+            PreviewFrame();
     });
     ui::SetMousePointer(ui::Pointer::Default);
 }

@@ -234,7 +234,7 @@ void JpegMessage(j_common_ptr cinfo, int level)
 
 // Decodes grey and colour JPEG straight into the picture's rows. Returns false for a kind
 // (CMYK) that the general reader handles; raises the kit's errors for bad data.
-bool DecodeJpeg(const QByteArray& data, QImage& out, int& dpiX, int& dpiY)
+bool DecodeJpeg(const QByteArray& data, QImage& out, int& dpiX, int& dpiY, QImage* reuse)
 {
     jpeg_decompress_struct cinfo;
     JpegErrors err;
@@ -263,7 +263,12 @@ bool DecodeJpeg(const QByteArray& data, QImage& out, int& dpiX, int& dpiY)
         const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
         cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
         jpeg_start_decompress(&cinfo);
-        img = AllocateImage(int(cinfo.output_width), int(cinfo.output_height), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        const QSize size(int(cinfo.output_width), int(cinfo.output_height));
+        const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+        if (reuse && reuse->isDetached() && reuse->size() == size && reuse->format() == format)
+            img.swap(*reuse);
+        else
+            img = AllocateImage(size.width(), size.height(), format);
         if (img.isNull()) {
             failure = kerr::NoMemory;
         } else {
@@ -296,7 +301,7 @@ void CheckPictureSize(qint64 width, qint64 height)
     if (width > kMaxPictureBytes / 4 / height) RaiseKitError(kerr::NoMemory);
 }
 
-Picture LoadPictureFromMemory(const QByteArray& data)
+Picture LoadPictureFromMemory(const QByteArray& data, QImage* reuse)
 {
     // Photoshop and Photo CD files have readers of their own, chosen by the signature only.
     if (IsPsd(data)) return DecodePsd(data);
@@ -308,7 +313,7 @@ Picture LoadPictureFromMemory(const QByteArray& data)
     if (jpeg) {
         QImage img;
         int dpiX = 0, dpiY = 0;
-        if (DecodeJpeg(data, img, dpiX, dpiY)) {
+        if (DecodeJpeg(data, img, dpiX, dpiY, reuse)) {
             Picture pic(std::move(img));
             pic.SetResolution(dpiX, dpiY);
             return pic;

@@ -24,7 +24,9 @@ inline constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
 void CheckPictureSize(qint64 width, qint64 height);
 
 Picture LoadPicture(const QString& path);
-Picture LoadPictureFromMemory(const QByteArray& data);
+// A JPEG of `reuse`'s size and kind is decoded into reuse's pixels (taken from it) when
+// nothing else holds them; any other picture leaves `reuse` as it is.
+Picture LoadPictureFromMemory(const QByteArray& data, QImage* reuse = nullptr);
 
 // bits: BMP 24, 8 or 1 (and 32 written as 24); JPEG and TIFF keep grey pictures grey and
 // write colour as 24 bits. quality: JPEG quality 1..100 (0 = the default, 75).

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace imaging {
 
@@ -21,6 +22,8 @@ namespace {
 
 double gTwipsPerPixel = 15.0;
 std::atomic<long> gNextBitmapId{1};
+// Pictures below this keep spare pixels in the control (see spare_).
+constexpr qsizetype kSpareBytes = qsizetype(8) << 20;
 
 int ButtonOf(Qt::MouseButtons b)
 {
@@ -74,7 +77,10 @@ long LeadControl::Bitmap() const
 void LeadControl::PictureChanged()
 {
     bitmapId_ = picture_.IsEmpty() ? 0 : gNextBitmapId++;
-    shown_ = QImage();
+    // A small shown copy keeps its buffer for the next picture's; a large one goes at once.
+    if (picture_.IsEmpty() || shown_.sizeInBytes() >= kSpareBytes) shown_ = QImage();
+    shownKey_ = 0;
+    if (picture_.IsEmpty()) spare_ = QImage();
     sourceRect_.reset();
     displayRect_.reset();
     if (picture_.IsEmpty()) {
@@ -135,11 +141,19 @@ void LeadControl::LoadImageFile(const QString& path, int bits, int, int)
     PictureChanged();
 }
 
+void LeadControl::KeepSpare(QImage pixels)
+{
+    if (pixels.isDetached() && pixels.sizeInBytes() < kSpareBytes) spare_ = std::move(pixels);
+}
+
 void LeadControl::LoadFromMemory(const QByteArray& data, int bits)
 {
-    imaging::Picture loaded = LoadPictureFromMemory(data);
+    imaging::Picture loaded = LoadPictureFromMemory(data, &spare_);
     if (bits != 0) imaging::ChangeColorResolution(loaded, bits);
+    QImage before = picture_.Image();
     picture_ = std::move(loaded);
+    if (spare_.isNull()) KeepSpare(std::move(before));
+    else before = QImage();
     PictureChanged();
 }
 
@@ -165,8 +179,10 @@ void LeadControl::FillBitmap(Colour colour)
 
 void LeadControl::RotateBitmap(int angle, int flags, Colour fill)
 {
+    QImage before = picture_.Image();
     imaging::RotateBitmap(picture_, angle, flags, fill);
     picture_.FreeRegion();
+    KeepSpare(std::move(before));
     PictureChanged();
 }
 
@@ -675,17 +691,39 @@ void LeadControl::SetPaintIntensity(int v)
     update();
 }
 
+void LeadControl::SetPaintContrast(int v)
+{
+    if (v < -1000 || v > 1000) RaiseKitError(kerr::InvalidParameter);
+    paintContrast_ = v;
+    update();
+}
+
 const QImage& LeadControl::ShownImage() const
 {
-    if (paintIntensity_ == 0) return picture_.Image();
+    if (!PaintAdjusted()) return picture_.Image();
     // The copy follows every change of the pixels: writing to them changes the image's key.
     const qint64 key = picture_.Image().cacheKey();
-    if (shown_.isNull() || key != shownKey_ || shownIntensity_ != paintIntensity_) {
-        imaging::Picture copy(picture_.Image());  // the whole picture, whatever its region
-        imaging::ChangeIntensity(copy, paintIntensity_);
+    if (shown_.isNull() || key != shownKey_ || shownIntensity_ != paintIntensity_ ||
+        shownContrast_ != paintContrast_) {
+        const QImage& source = picture_.Image();
+        QImage pixels = std::move(shown_);
+        const auto format = source.format();
+        if (pixels.isDetached() && pixels.size() == source.size() && pixels.format() == format &&
+            pixels.bytesPerLine() == source.bytesPerLine() &&
+            (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_Grayscale8)) {
+            // The previous copy's buffer, still the right size, takes the picture's pixels.
+            std::memcpy(pixels.bits(), source.constBits(), std::size_t(source.sizeInBytes()));
+        } else {
+            pixels = source;
+        }
+        imaging::Picture copy(std::move(pixels));  // the whole picture, whatever its region
+        // One pass: the brightness, then the contrast of the brightened levels.
+        imaging::ApplyChannelTable(copy, imaging::Compose(imaging::IntensityTable(paintIntensity_),
+                                                          imaging::ContrastTable(paintContrast_)));
         shown_ = copy.Image();
         shownKey_ = key;
         shownIntensity_ = paintIntensity_;
+        shownContrast_ = paintContrast_;
     }
     return shown_;
 }

@@ -231,6 +231,11 @@ public:
     // copy is made once per picture and value, not on every paint.
     int PaintIntensity() const { return paintIntensity_; }
     void SetPaintIntensity(int v);
+    // Contrast the picture is shown with, -1000..1000 (0 shows it as it is), as ChangeContrast
+    // spreads or gathers the levels, after the display brightness; on screen only, from the
+    // same shown copy.
+    int PaintContrast() const { return paintContrast_; }
+    void SetPaintContrast(int v);
     // --- Scrolling view (the editor's picture) ----------------------------------------------
     // ViewMode 0 is a plain display; 4 a scrolling view: while the picture at its zoom is
     // larger than the control, scroll bars appear on the control and the arrow keys scroll
@@ -340,12 +345,15 @@ private:
     QRect frame_;  // control pixels
     int pointer_ = 0;
     QCursor pointerIcon_;
-    // What is painted: the picture, or its copy with the display-only brightness.
+    // What is painted: the picture, or its copy with the display-only brightness and contrast.
     const QImage& ShownImage() const;
+    bool PaintAdjusted() const { return paintIntensity_ != 0 || paintContrast_ != 0; }
     int paintIntensity_ = 0;
-    mutable QImage shown_;
+    int paintContrast_ = 0;
+    mutable QImage shown_;  // small ones keep their buffer for the next picture's copy
     mutable qint64 shownKey_ = 0;
     mutable int shownIntensity_ = 0;
+    mutable int shownContrast_ = 0;
     // The scrolling view and the reduced copies.
     int viewMode_ = 0;
     std::optional<int> mouseUnit_;
@@ -356,6 +364,12 @@ private:
     bool scrollPosted_ = false;
     mutable std::vector<QImage> reduced_;  // [0] is copy 1
     mutable qint64 reducedKey_ = 0;        // the picture's cache key the copies belong to
+    // Pixels the picture had before its last load or turn, when nothing else holds them and
+    // they are small: the next JPEG of that size and kind is decoded into them, so a live
+    // preview loads frame after frame without fresh allocations (larger pictures take their
+    // buffers from the imaging layer's pool).
+    QImage spare_;
+    void KeepSpare(QImage pixels);
     // Selection marking (the editor).
     int regionMarking_ = 0;
     int regionFrame_ = 0;

@@ -325,8 +325,8 @@ void LeadControl::PaintExposed(QPainter& p, const QRect& exposed) const
         return;
     }
     // Reduced: from the reduced copy just larger than the view, smoothed the rest of the way.
-    // The reduced copies hold the picture itself: a paint intensity shows from the adjusted copy.
-    const int k = paintIntensity_ != 0 ? 0 : std::min(ReductionLevelFor(std::max(sx, sy)), ReducedCopyCount());
+    // The reduced copies hold the picture itself: a paint adjustment shows from the adjusted copy.
+    const int k = PaintAdjusted() ? 0 : std::min(ReductionLevelFor(std::max(sx, sy)), ReducedCopyCount());
     const QImage& image = k == 0 ? ShownImage() : reduced_[std::size_t(k - 1)];
     const double f = std::ldexp(1.0, k);
     const QRectF at(from.left() / f, from.top() / f, from.width() / f, from.height() / f);

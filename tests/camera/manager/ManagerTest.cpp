@@ -268,6 +268,7 @@ TEST_F(ManagerTest, PicturesIndexAndPreview)
     EXPECT_EQ(manager.PropIndexSize(0), 160);
     EXPECT_EQ(manager.GetIndex(0, index), 160u);
     EXPECT_EQ(Bytes(index.begin(), index.begin() + 160), sim->folders[0].pictures[2].thumbnail);
+    sim->previewFrames = {vt::test::SimPattern(1200, 0x55)};
     manager.Preview(0);
     Bytes preview(4000);
     EXPECT_EQ(manager.GetPreview(0, preview), sim->previewFrame.size());

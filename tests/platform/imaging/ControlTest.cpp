@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 #include "TestPictures.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMouseEvent>
@@ -208,6 +209,64 @@ TEST_F(Control, PaintIntensityDarkensOnlyWhatIsShown)
     EXPECT_EQ(c.grab().toImage().pixel(1, 1) & 0xffffffu, 0xc86432u);
     EXPECT_EQ(ErrorOf([&] { c.SetPaintIntensity(1001); }), kerr::InvalidParameter);
     EXPECT_EQ(c.PaintIntensity(), 0);
+}
+
+TEST_F(Control, PaintContrastFollowsTheBrightnessOnScreenOnly)
+{
+    struct Case {
+        int intensity, contrast;
+        unsigned shown;  // level of a grey 100 on screen
+    };
+    // Contrast 500 doubles the distance from 127.5, -500 halves it; the brightness comes first
+    // (100 + 51 = 151, then 174.5), so the order shows.
+    for (const Case c : {Case{0, 500, 72}, Case{0, -500, 114}, Case{200, 500, 174}, Case{200, 0, 151}, Case{0, 0, 100}}) {
+        LeadControl v;
+        v.resize(4, 4);
+        v.SetBitmap(Flat(4, 4, 0x646464));
+        const long id = v.Bitmap();
+        v.SetPaintIntensity(c.intensity);
+        v.SetPaintContrast(c.contrast);
+        EXPECT_EQ(v.PaintContrast(), c.contrast);
+        const unsigned level = v.grab().toImage().pixel(2, 2) & 0xffu;
+        EXPECT_EQ(level, c.shown) << c.intensity << " " << c.contrast;
+        EXPECT_EQ(At(v.Picture(), 2, 2), 0x646464u);
+        EXPECT_EQ(v.Bitmap(), id);
+    }
+    LeadControl v;
+    v.SetPaintContrast(-1000);
+    EXPECT_EQ(ErrorOf([&] { v.SetPaintContrast(-1001); }), kerr::InvalidParameter);
+    EXPECT_EQ(v.PaintContrast(), -1000);
+}
+
+// A live preview loads and turns frame after frame of one size: each frame is shown as
+// itself (never a copy left from the frame before), and pixels someone still holds are
+// never written over by the next frame.
+TEST_F(Control, FramesOfOneSizeShowThemselvesAndLeaveHeldPicturesAlone)
+{
+    auto jpeg = [](QRgb colour) {
+        QImage frame(8, 6, QImage::Format_RGB32);
+        frame.fill(colour);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        frame.save(&out, "JPEG", 100);
+        return bytes;
+    };
+    const QByteArray grey = jpeg(qRgb(128, 128, 128)), light = jpeg(qRgb(192, 192, 192));
+    LeadControl c;
+    c.resize(6, 8);
+    c.SetPaintIntensity(-250);  // 64 levels darker on screen
+    std::vector<std::pair<imaging::Picture, unsigned>> held;
+    for (const auto& [bytes, level] : {std::pair{grey, 128u}, {light, 192u}, {grey, 128u}, {light, 192u}}) {
+        c.LoadFromMemory(bytes);
+        if (level == 192u) held.emplace_back(c.Picture(), level);  // the frame as decoded
+        c.RotateBitmap(9000, 1, 0xFFFFFF);
+        ASSERT_EQ(c.Picture().Width(), 6);
+        EXPECT_NEAR(int(At(c.Picture(), 2, 2) & 0xffu), int(level), 1);
+        EXPECT_NEAR(int(c.grab().toImage().pixel(2, 2) & 0xffu), int(level) - 64, 1);
+        held.emplace_back(c.Picture(), level);
+    }
+    for (const auto& [picture, level] : held) EXPECT_NEAR(int(At(picture, 2, 2) & 0xffu), int(level), 1);
 }
 
 TEST_F(Control, PaintToDCConvertsTwipsToTheDevice)

@@ -1,9 +1,12 @@
 #include "SimCamera.h"
 
+#include "SimJpeg.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vt::test {
 
@@ -80,7 +83,6 @@ SimCamera::SimCamera(bool passThrough, std::string product) : productId(std::mov
     blobs[22] = Bytes{'S', 'I', 'M', '-', 'I', 'D', 0};
     blobs[71] = Bytes{30, 0, 0, 0, 10, 0, 0, 0};
     blobs[69] = Bytes{0, 0, 0, 0, 10, 0, 0, 0};
-    previewFrame = SimPattern(1200, 0x55);
 }
 
 void SimCamera::Inject(SimFault fault)
@@ -145,11 +147,13 @@ std::string SimCamera::Opcodes() const
 
 // ---- The folder tree ----
 
-SimFolder* SimCamera::CurrentFolder()
+SimFolder* SimCamera::CurrentFolder() { return FolderAt(openFolder); }
+
+SimFolder* SimCamera::FolderAt(const std::vector<std::size_t>& path)
 {
     SimFolder* folder = nullptr;
     std::vector<SimFolder>* level = &folders;
-    for (std::size_t i : openFolder) {
+    for (std::size_t i : path) {
         if (i >= level->size()) return nullptr;
         folder = &(*level)[i];
         level = &folder->folders;
@@ -241,7 +245,7 @@ scsi::Result SimCamera::Execute(const scsi::Request& request)
         t.out.assign(request.data, request.data + request.length);
     }
     scsi::Result r = Handle(request, t);
-    trace_.push_back(std::move(t));
+    if (tracing) trace_.push_back(std::move(t));
     return r;
 }
 
@@ -260,7 +264,7 @@ scsi::Result SimCamera::Handle(const scsi::Request& request, TraceEntry& t)
         }
         std::size_t n = std::min(bytes.size(), request.length);
         if (n) std::memcpy(request.data, bytes.data(), n);
-        t.in.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        if (tracing) t.in.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         result.transferred = n;
     };
     if (opcode != 0x12) {
@@ -472,6 +476,12 @@ void SimCamera::OnCommand(std::uint8_t k, std::uint8_t code, const Bytes& parame
         break;
     case kind::Action:
         if (!expectParameters(1)) return;
+        if (auto botched = botchedActions.find(code); botched != botchedActions.end() && botched->second > 0) {
+            --botched->second;
+            responses_.push_back(BuildCodeResponse(ctl::ACK));
+            responses_.push_back(BuildCodeResponse(ctl::NAK));
+            break;
+        }
         PerformAction(code, parameters[0]);
         responses_.push_back(BuildCodeResponse(ctl::ACK));
         responses_.push_back(BuildCodeResponse(ctl::ENQ));
@@ -527,7 +537,10 @@ std::uint32_t SimCamera::GetFor(std::uint8_t code)
         for (auto& f : folders) used += f.pictures.size();
         return used >= capacity ? 0 : static_cast<std::uint32_t>(capacity - used);
     }
-    case 12: return picture ? static_cast<std::uint32_t>(picture->data.size()) : 0;
+    case 12:
+        // Picture 0 is the frame the last Preview took.
+        if (currentPicture == 0) return static_cast<std::uint32_t>(previewFrame.size());
+        return picture ? static_cast<std::uint32_t>(picture->data.size()) : 0;
     case 13: return picture ? static_cast<std::uint32_t>(picture->thumbnail.size()) : 0;
     case 39: return picture ? static_cast<std::uint32_t>(picture->protect) : 0;
     case 83: {
@@ -563,7 +576,7 @@ Bytes SimCamera::DataFor(std::uint8_t code)
     SimPicture* picture = CurrentPicture();
     switch (code) {
     case 14:
-        if (previewPending_) {
+        if (previewPending_ || currentPicture == 0) {
             previewPending_ = false;
             return previewFrame;
         }
@@ -642,32 +655,55 @@ void SimCamera::PerformAction(std::uint8_t code, std::uint8_t parameter)
 {
     SimFolder* folder = CurrentFolder();
     switch (code) {
-    case 2:
-        if (folder) {
-            char name[16];
-            std::size_t n = folder->pictures.size() + 1;
-            std::snprintf(name, sizeof name, "PICT%04zu.JPG", n);
-            Bytes data = shotPictures.empty() ? SimPattern(3000 + 100 * n, static_cast<std::uint8_t>(n))
-                                              : shotPictures[shots_++ % shotPictures.size()];
-            folder->pictures.push_back({name, std::move(data), SimPattern(160, static_cast<std::uint8_t>(n + 100)), 0});
-        }
-        break;
-    case 5: previewPending_ = true; break;
+    case 2: Capture(); break;
+    case 5: TakePreviewFrame(); break;
     case 7:
         if (folder && CurrentPicture() && !CurrentPicture()->protect) {
             folder->pictures.erase(folder->pictures.begin() + (currentPicture - 1));
         }
         break;
     case 1: EraseCard(folders); break;
-    case 0:
-        if (folder && !folder->pictures.empty() && !folder->pictures.back().protect) folder->pictures.pop_back();
-        break;
+    case 0: EraseLastTaken(); break;
     case 8: lcdMode = parameter; break;
     case 9:
         if (SimPicture* p = CurrentPicture()) p->protect = parameter;
         break;
     default: break;
     }
+}
+
+void SimCamera::Capture()
+{
+    const std::vector<std::size_t> path = recordingFolder ? std::vector<std::size_t>{*recordingFolder - std::size_t{1}} : openFolder;
+    SimFolder* folder = recordingFolder && *recordingFolder == 0 ? nullptr : FolderAt(path);
+    if (!folder) return;
+    char name[16];
+    std::snprintf(name, sizeof name, "PICT%04zu.JPG", folder->pictures.size() + 1);
+    const std::vector<Bytes>& shots = shotPictures.empty() ? BuiltInShots() : shotPictures;
+    Bytes data = shots[shots_++ % shots.size()];
+    folder->pictures.push_back({name, std::move(data), SimPattern(160, static_cast<std::uint8_t>(folder->pictures.size() + 101)), 0});
+    lastTaken_ = {path, name};
+}
+
+void SimCamera::TakePreviewFrame()
+{
+    const std::vector<Bytes>& frames = previewFrames.empty() ? BuiltInPreviewFrames() : previewFrames;
+    previewFrame = frames[previews_++ % frames.size()];
+    previewPending_ = true;
+}
+
+void SimCamera::EraseLastTaken()
+{
+    // The picture taken last, wherever it went; before any shot, the current folder's last.
+    if (!lastTaken_) {
+        SimFolder* folder = CurrentFolder();
+        if (folder && !folder->pictures.empty() && !folder->pictures.back().protect) folder->pictures.pop_back();
+        return;
+    }
+    const auto taken = *std::exchange(lastTaken_, std::nullopt);
+    SimFolder* folder = FolderAt(taken.first);
+    if (!folder) return;
+    std::erase_if(folder->pictures, [&taken](const SimPicture& p) { return p.name == taken.second && !p.protect; });
 }
 
 }  // namespace vt::test

@@ -82,10 +82,24 @@ public:
     std::int32_t lcdMode = 0;
     std::uint32_t capacity = 100;
     std::size_t blockSize = 32000;  // largest data part of one response block
-    Bytes previewFrame;
     std::string productId;
-    // Pictures a capture stores, in turn; empty: a pattern of a size that grows per shot.
+    // Pictures a capture stores, in turn; empty: the built-in JPEG shots (SimJpeg.h).
     std::vector<Bytes> shotPictures;
+
+    // --- the shot and the live preview ---
+    // The frames the preview shows, one per Preview in turn; empty: the built-in 640 x 480
+    // JPEG frames (SimJpeg.h).
+    std::vector<Bytes> previewFrames;
+    // The frame the last Preview took: picture 0, and what the next picture read delivers.
+    Bytes previewFrame;
+    // When set, captures go to this folder of the root (1-based) whatever folder is open, as
+    // a camera records into its own folder while another one is browsed.
+    std::optional<std::uint32_t> recordingFolder;
+    // Actions by code answered with a NAK in place of their completion (not performed), as
+    // many more times as the count says.
+    std::map<std::uint8_t, int> botchedActions;
+    // Off: commands leave no trace (long runs and benchmarks).
+    bool tracing = true;
 
     // --- the model's settings ---
     // Read-back of a value register, of a fraction's numerator (exposure bias 69, optical
@@ -178,6 +192,14 @@ private:
     Bytes collected_;
     bool previewPending_ = false;
     std::size_t shots_ = 0;
+    std::size_t previews_ = 0;
+    // The picture the last capture stored (its folder's path, as `openFolder`, and its name),
+    // which EraseLast erases.
+    std::optional<std::pair<std::vector<std::size_t>, std::string>> lastTaken_;
+    SimFolder* FolderAt(const std::vector<std::size_t>& path);
+    void Capture();
+    void TakePreviewFrame();
+    void EraseLastTaken();
 
     std::mutex holdMutex_;
     std::condition_variable holdChanged_;

@@ -117,8 +117,8 @@ void FillCardFolder(vt::test::SimFolder& folder, const std::filesystem::path& fr
 // Self-hosting: when VT_FAKE_ASPI_CARD names a folder as the module is loaded, one
 // simulated camera stands at host adapter 0, target 0: a supported model whose card's
 // folder "100KORVL" holds that folder's JPEG files (in name order) and its sub-folders,
-// whose shots are those files in turn and whose preview shows the first of them. For
-// trying the program without a camera.
+// whose shots are those files in turn and whose preview shows the simulator's moving
+// frames. It keeps no trace. For trying the program without a camera.
 // Made when the module is loaded, after the device table above, and gone before it.
 struct CardHost {
     std::unique_ptr<vt::test::SimCamera> camera;
@@ -129,11 +129,11 @@ struct CardHost {
         std::error_code ec;
         if (!folder || !std::filesystem::is_directory(folder, ec)) return;
         camera = std::make_unique<vt::test::SimCamera>(false);
+        camera->tracing = false;
         vt::test::BecomeModel(*camera, vt::test::SimModelOfGroup('E'));
         camera->folders.assign(1, vt::test::SimFolder{"100KORVL", {}});
         FillCardFolder(camera->folders[0], folder, 3);
         for (const auto& picture : camera->folders[0].pictures) camera->shotPictures.push_back(picture.data);
-        if (!camera->shotPictures.empty()) camera->previewFrame = camera->shotPictures.front();
         gDevices[0] = camera.get();
     }
 };
