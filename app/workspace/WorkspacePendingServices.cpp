@@ -24,6 +24,9 @@
 
 // ---- Sheet layout and printing ----
 
+// The batch button: nothing is stored until the batch register joins the program.
+void TrimAndRotate::btnAccum_Click() {}
+
 void TrimAndRotate::LinkBatchViewer() {}
 void TrimAndRotate::mnuFilePrinterSetup_Click() {}
 void TrimAndRotate::MakeDetailCounterReport() {}
