@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-dejavu-core
   libgraphicsmagick1-dev
   cups-daemon libcups2-dev poppler-utils
+  xdg-utils fonts-liberation2
 )
 
 missing=()

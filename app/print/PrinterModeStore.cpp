@@ -57,6 +57,13 @@ void ShowPrinterOpenError(long code)
                ui::MsgButtons::OK, ui::MsgIcon::Exclamation, QStringLiteral("Print Error"));
 }
 
+void ShowModeRefused(const QString& deviceName)
+{
+    ui::MsgBox(QStringLiteral("Ошибка записи параметров принтера ") + deviceName + QStringLiteral(".") +
+                   QStringLiteral("Попробуйте восстановить свойства принтера в меню настройки печати"),
+               ui::MsgButtons::OK, ui::MsgIcon::Critical, kTitle);
+}
+
 bool SetPrinterSettings(const QString& deviceName, ModeBytes& mode, printing::DeviceContext& dc)
 {
     printing::PrintBackend& backend = printing::Backend();
@@ -66,9 +73,7 @@ bool SetPrinterSettings(const QString& deviceName, ModeBytes& mode, printing::De
         return false;
     }
     if (backend.ModeSize(deviceName) != int(mode.size())) {
-        ui::MsgBox(QStringLiteral("Ошибка записи параметров принтера ") + deviceName + QStringLiteral(".") +
-                       QStringLiteral("Попробуйте восстановить свойства принтера в меню настройки печати"),
-                   ui::MsgButtons::OK, ui::MsgIcon::Critical, kTitle);
+        ShowModeRefused(deviceName);
         return false;
     }
     backend.MergeMode(deviceName, mode);

@@ -31,6 +31,8 @@ void SavePrinterSettings(const ModeBytes& mode, const std::filesystem::path& pro
 bool GetPrinterSettings(const QString& deviceName, ModeBytes& mode);
 // The message shown when a printer cannot be opened to take a mode.
 void ShowPrinterOpenError(long code);
+// The message of a mode that does not suit the printer's driver (another size or layout).
+void ShowModeRefused(const QString& deviceName);
 // Applies `mode` to `dc`: true when applied. Refusals show their message first.
 bool SetPrinterSettings(const QString& deviceName, ModeBytes& mode, printing::DeviceContext& dc);
 QString GetDevModeDeviceName(const ModeBytes& mode);

@@ -28,5 +28,3 @@ void LoadPrinterSettings()
 {
     vt::print::LoadPrinterSettings(vt::print::PrinterDevMode, std::filesystem::path(gAppPath.toStdString()));
 }
-
-void PrintAnualReport(QWidget*) {}

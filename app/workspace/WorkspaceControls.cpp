@@ -101,6 +101,11 @@ void ShapeControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(border_);
     p.setBrush(Qt::NoBrush);
+    if (oval_) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

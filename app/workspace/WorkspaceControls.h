@@ -60,12 +60,15 @@ class ShapeControl : public QWidget {
 public:
     explicit ShapeControl(QWidget* parent, const QString& name);
     void SetBorderColor(QColor c) { border_ = c; update(); }
+    // An ellipse inside the control's rectangle instead of the rectangle (a brush outline).
+    void SetOval(bool oval) { oval_ = oval; update(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QColor border_ = Qt::black;
+    bool oval_ = false;
 };
 
 // A frame with a caption whose click (press and release of the left button inside it, not on

@@ -28,9 +28,6 @@
 void TrimAndRotate::btnAccum_Click() {}
 
 void TrimAndRotate::LinkBatchViewer() {}
-void TrimAndRotate::mnuFilePrinterSetup_Click() {}
-void TrimAndRotate::MakeDetailCounterReport() {}
-void TrimAndRotate::ShowCounterReport() {}
 
 // ---- Photo workspace procedures of other windows and Parts ----
 

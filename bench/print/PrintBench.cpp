@@ -4,16 +4,27 @@
 //   BM_ZoomChange                40 % <-> 100 % on the loaded controls (target 15 ms)
 //   BM_Redraw/0, /1              the sheet drawn anew without and with size labels
 //                                (labels on: at most 1.5 times the time without)
+// The printer setup and the counter reports:
+//   BM_SetupApply                Apply in the printer setup window with 50 single copies and
+//                                20 batch blocks: both layouts rebuilt, one drawn (100 ms)
+//   BM_DetailReport              Report.txt of 100,000 counter records built and written (0.5 s)
+//   BM_GroupCounter              the period report's rows of 100,000 records (20 ms)
 
 #include "workspace/TrimAndRotate.h"
 
+#include "print/BatchRegister.h"
+#include "print/CounterReports.h"
 #include "print/PrinterModeStore.h"
+#include "print/frmPrinterSetup.h"
+#include "core/RecordFile.h"
 #include "printing/FakePrintBackend.h"
 #include "settings/Settings.h"
 #include "ui/Prompter.h"
 #include "ui/Units.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "BenchReport.h"
@@ -113,9 +124,81 @@ void BM_Redraw(benchmark::State& state)
     w.chkPhSize->blockSignals(false);
 }
 
+// Twenty blocks of the batch register with their pictures.
+void WriteBatchRegister()
+{
+    QDir().mkpath(gAppPath + QStringLiteral("/Photos"));
+    QFile reg(gAppPath + QStringLiteral("/Photos/Pictreg.str"));
+    reg.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QImage picture(600, 800, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (int i = 0; i < 20; ++i) {
+        vt::print::BatchPrintRecord r;
+        r.FileName = QStringLiteral("BLK%1").arg(i, 5, 10, QLatin1Char('0'));
+        r.Width = 1701 + 57 * (i % 4);
+        r.Height = 2268;
+        r.Qty = std::int16_t(2 + i % 5);
+        r.IsColor = -1;
+        r.PhotoFileTitle = r.FileName;
+        const std::string bytes = vt::print::EncodeBatchRecord(r);
+        reg.write(bytes.data(), qint64(bytes.size()));
+        picture.save(gAppPath + QStringLiteral("/Photos/") + r.FileName + QStringLiteral(".stp"), "BMP");
+    }
+}
+
+void BM_SetupApply(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    SetZoom(w, 40);
+    w.ShowPrintPreview(false);
+    frmPrinterSetup setup(&w);
+    setup.Form_Load();
+    for (auto _ : state) {
+        setup.LayoutChanged = true;
+        setup.btnApply_Click();
+        QCoreApplication::processEvents();
+    }
+    state.counters["single_sheets"] = w.Layout.SingleSheetCount;
+    state.counters["batch_sheets"] = w.Layout.BatchSheetCount;
+}
+
+std::vector<vt::print::CounterRecord> CounterRecords()
+{
+    std::vector<vt::print::CounterRecord> recs;
+    recs.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        vt::print::CounterRecord r;
+        r.PrintDate = 46000.0 + i / 200.0;  // some two hundred bookings a day
+        r.PhotoQty = std::int16_t(1 + i % 12);
+        r.WidthMM = std::int16_t(30 + 5 * (i % 6));
+        r.HeightMM = std::int16_t(40 + 5 * (i % 6));
+        r.IsColor = (i % 3) ? -1 : 0;
+        recs.push_back(r);
+    }
+    return recs;
+}
+
+void BM_DetailReport(benchmark::State& state)
+{
+    const auto recs = CounterRecords();
+    const std::filesystem::path file = std::filesystem::path(gAppPath.toStdString()) / "Report.txt";
+    for (auto _ : state)
+        vt::rec::RewriteFile(file, vt::print::DetailReportBytes(recs, QLocale(), vt::LocalNow()));
+    state.counters["bytes"] = double(std::filesystem::file_size(file));
+}
+
+void BM_GroupCounter(benchmark::State& state)
+{
+    const auto recs = CounterRecords();
+    for (auto _ : state) benchmark::DoNotOptimize(vt::print::GroupCounterRecords(recs));
+}
+
 BENCHMARK(BM_RebuildAndDraw)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetupApply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetailReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupCounter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using TargetReporter = vtbench::MedianReporter;
 
@@ -187,6 +270,8 @@ int main(int argc, char** argv)
     // Repeated runs by default: the figures take the medians, steadier on a busy machine.
     vtbench::InitializeRepeated(argc, argv);
     Window();
+    // Written after the workspace's load, which would otherwise turn batch mode on.
+    WriteBatchRegister();
     TargetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nTargets (%d controls on the sheet)\n", Window().PhLead.UBound());
@@ -194,6 +279,9 @@ int main(int argc, char** argv)
     PrintTime(reporter, "rebuild and draw at 100 %", "BM_RebuildAndDraw/100/real_time", 40);
     PrintTime(reporter, "zoom change on the loaded controls", "BM_ZoomChange/real_time", 15);
     PrintRatio(reporter, "drawing with size labels", "BM_Redraw/1/real_time", "BM_Redraw/0/real_time", 1.5);
+    PrintTime(reporter, "setup Apply, both layouts rebuilt", "BM_SetupApply/real_time", 100);
+    PrintTime(reporter, "Report.txt of 100,000 records", "BM_DetailReport/real_time", 500);
+    PrintTime(reporter, "period report rows of 100,000 records", "BM_GroupCounter/real_time", 20);
     if (gPrompter->prompts > 0) std::printf("%d unexpected prompts: figures not valid\n", gPrompter->prompts);
     benchmark::Shutdown();
     return 0;

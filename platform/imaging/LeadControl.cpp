@@ -156,8 +156,11 @@ void LeadControl::CreateBitmap(double width, double height, int bits)
 
 void LeadControl::FillBitmap(Colour colour)
 {
+    const QRect filled = picture_.HasRegion() ? picture_.GetRegion()->Bounds() : QRect(0, 0, picture_.Width(), picture_.Height());
+    const qint64 keyBefore = picture_.Image().cacheKey();
     imaging::FillBitmap(picture_, colour);
-    update();
+    RefreshReducedCopies(filled, keyBefore);
+    UpdatePictureRect(filled);
 }
 
 void LeadControl::RotateBitmap(int angle, int flags, Colour fill)
@@ -217,9 +220,7 @@ void LeadControl::SetRegionShape(const Region& shape, int mode)
 {
     if (picture_.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
     if (mode < 0 || mode > 6) RaiseKitError(kerr::InvalidParameter);
-    Region r = picture_.GetRegion().value_or(Region());
-    r.Combine(shape, static_cast<RegionMode>(mode), picture_.Width(), picture_.Height());
-    picture_.SetRegion(r);
+    picture_.CombineRegion(shape, static_cast<RegionMode>(mode));
 }
 
 void LeadControl::SetRectRegion(double left, double top, double width, double height, int mode)
@@ -291,7 +292,7 @@ void LeadControl::CombineBitmaps(double left, double top, double width, double h
     imaging::CombineBitmaps(picture_, d.left(), d.top(), d.width(), d.height(), src, Whole(ToPixels(srcLeft)),
                             Whole(ToPixels(srcTop)), code);
     RefreshReducedCopies(d, keyBefore);
-    update();
+    UpdatePictureRect(d);
 }
 
 void LeadControl::ChangeIntensity(int v) { imaging::ChangeIntensity(picture_, v); update(); }

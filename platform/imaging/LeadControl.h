@@ -21,6 +21,7 @@
 //   DrawProp166/169 SetDrawColours   DrawProp193..196 SetShapeBox   DrawProp184/198 SetShapeColours
 //   TextProp171 SetTextColor     TextProp212..215 SetTextRect
 //   Font/FontName/FontSize/FontBold/FontItalic: SetFont...   TextWidthOf/TextHeightOf
+//   ImagingProp104 RegionMarking  ImagingProp105 RegionFrame
 //   DialogProp11 and the dialogs: LeadDialog.h.  FitLeadInFrame/ResizeToFit: Fitting.h.
 //
 // Free functions on pictures live in Picture.h, Codecs.h, Depth.h, Transform.h, Region.h,
@@ -30,6 +31,7 @@
 #include "imaging/Codecs.h"
 #include "imaging/Combine.h"
 #include "imaging/Picture.h"
+#include "imaging/RegionValues.h"
 #include "imaging/Text.h"
 
 #include <QCursor>
@@ -262,6 +264,21 @@ public:
     const QImage& ReducedCopy(int k) const;  // k >= 1; prepares the copies when needed
     void PictureRectChanged(const QRect& pixels);
 
+    // --- Painting on the picture (the editor) -----------------------------------------------
+    // Pixels of its own: a picture shared with another control (after SetBitmap) is copied
+    // now, not at its first write, so that later writes cost only what they write.
+    void OwnPixels();
+    // The values of the pixels of the control's region (RegionValues.h), and the way back;
+    // PutRegionValues refreshes the reduced copies and repaints over the region's box only.
+    imaging::RegionValues TakeRegionValues() const;
+    void PutRegionValues(const imaging::RegionValues& values);
+    // How the operator marks a selection on the control: 0 not at all, 1 a rectangle, 4 a
+    // free-form outline; and whether the region's frame is shown (2) or not (0).
+    int RegionMarking() const { return regionMarking_; }
+    void SetRegionMarking(int mode) { regionMarking_ = mode; }
+    int RegionFrame() const { return regionFrame_; }
+    void SetRegionFrame(int mode) { regionFrame_ = mode; }
+
 signals:
     void Scroll();
     // Key codes as the classic key handlers know them (ui/Keys.h); Shift 1, Ctrl 2, Alt 4.
@@ -300,6 +317,8 @@ private:
     void ScrollBy(int dx, int dy);
     void PaintExposed(QPainter& painter, const QRect& exposed) const;
     void RefreshReducedCopies(const QRect& pixels, qint64 keyBefore);
+    // Repaints the part of the control that shows the picture rectangle `pixels`.
+    void UpdatePictureRect(const QRect& pixels);
 
     imaging::Picture picture_;
     long bitmapId_ = 0;
@@ -336,6 +355,9 @@ private:
     bool scrollPosted_ = false;
     mutable std::vector<QImage> reduced_;  // [0] is copy 1
     mutable qint64 reducedKey_ = 0;        // the picture's cache key the copies belong to
+    // Selection marking (the editor).
+    int regionMarking_ = 0;
+    int regionFrame_ = 0;
 };
 
 // A work control created at run time under a name of its own (its objectName), hidden.

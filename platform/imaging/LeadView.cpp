@@ -254,6 +254,12 @@ void LeadControl::RefreshReducedCopies(const QRect& pixels, qint64 keyBefore)
 void LeadControl::PictureRectChanged(const QRect& pixels)
 {
     RefreshReducedCopies(pixels, reducedKey_);
+    UpdatePictureRect(pixels);
+}
+
+void LeadControl::UpdatePictureRect(const QRect& pixels)
+{
+    if (isHidden()) return;
     const QRect src = SourceRect(), dst = DisplayRect();
     if (src.isEmpty() || dst.isEmpty()) {
         update();
@@ -262,7 +268,35 @@ void LeadControl::PictureRectChanged(const QRect& pixels)
     const double sx = double(dst.width()) / src.width(), sy = double(dst.height()) / src.height();
     const QRectF shown(dst.left() + (pixels.left() - src.left()) * sx, dst.top() + (pixels.top() - src.top()) * sy,
                        pixels.width() * sx, pixels.height() * sy);
-    update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
+    const QRect area = shown.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+    if (!area.isEmpty()) update(area);
+}
+
+// ---- Painting on the picture ----
+
+void LeadControl::OwnPixels()
+{
+    const qint64 before = picture_.Image().cacheKey();
+    picture_.OwnPixels();
+    // The same pixels: copies made of them still hold.
+    if (reducedKey_ == before) reducedKey_ = picture_.Image().cacheKey();
+}
+
+imaging::RegionValues LeadControl::TakeRegionValues() const
+{
+    if (!picture_.HasRegion()) return {};
+    return imaging::TakeRegionValues(picture_, *picture_.GetRegion());
+}
+
+void LeadControl::PutRegionValues(const imaging::RegionValues& values)
+{
+    const Region none;
+    const Region& region = picture_.HasRegion() ? *picture_.GetRegion() : none;
+    const qint64 keyBefore = picture_.Image().cacheKey();
+    imaging::PutRegionValues(picture_, region, values);
+    const QRect box = region.Bounds();
+    RefreshReducedCopies(box, keyBefore);
+    UpdatePictureRect(box);
 }
 
 // ---- Painting ----

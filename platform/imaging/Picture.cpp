@@ -1,7 +1,11 @@
 #include "imaging/Picture.h"
 
+#include "imaging/KitErrors.h"
+
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -143,6 +147,25 @@ void Picture::SetImage(QImage image)
     if (image_.size() != old) {
         region_.reset();
     }
+}
+
+void Picture::CombineRegion(const Region& shape, RegionMode mode)
+{
+    if (!region_) region_.emplace();
+    region_->Combine(shape, mode, Width(), Height());
+}
+
+void Picture::OwnPixels()
+{
+    if (image_.isNull() || image_.isDetached()) return;
+    QImage own = AllocateImage(image_.width(), image_.height(), image_.format());
+    if (own.isNull()) RaiseKitError(kerr::NoMemory);
+    const std::size_t bytes = std::size_t(std::min(own.bytesPerLine(), image_.bytesPerLine()));
+    for (int y = 0; y < image_.height(); ++y) std::memcpy(own.scanLine(y), image_.constScanLine(y), bytes);
+    own.setColorTable(image_.colorTable());
+    own.setDotsPerMeterX(image_.dotsPerMeterX());
+    own.setDotsPerMeterY(image_.dotsPerMeterY());
+    image_ = std::move(own);
 }
 
 void Picture::MakeWorkable()

@@ -45,6 +45,10 @@ public:
     // Replaces the pixels, keeping resolution; region and key are dropped when the size changes.
     void SetImage(QImage image);
 
+    // Gives the picture pixels of its own: pixels shared with a copy of the picture are copied
+    // now rather than at the first write. Raises 20001 when memory is short, changing nothing.
+    void OwnPixels();
+
     // Widens a palette or 1-bit picture to 8-bit grey (grey palettes) or 24-bit colour, so
     // that pixel loops meet only those two (32-bit keeps its layout and is treated as 24).
     void MakeWorkable();
@@ -53,6 +57,8 @@ public:
     bool HasRegion() const { return region_.has_value(); }
     void SetRegion(std::optional<Region> region) { region_ = std::move(region); }
     void FreeRegion() { region_.reset(); }
+    // Combines the region with `shape` in place (no region counts as an empty one).
+    void CombineRegion(const Region& shape, RegionMode mode);
 
     const std::optional<Colour>& TransparentColour() const { return key_; }
     void SetTransparentColour(std::optional<Colour> key) { key_ = key; }

@@ -153,11 +153,53 @@ void Region::Trim()
     top_ += int(first);
 }
 
+bool Region::Inside(int picWidth, int picHeight) const
+{
+    if (rows_.empty()) return true;
+    if (top_ < 0 || top_ + RowCount() > picHeight) return false;
+    for (const auto& row : rows_) {
+        if (!row.empty() && (row.front().x0 < 0 || row.back().x1 > picWidth)) return false;
+    }
+    return true;
+}
+
+void Region::Unite(const Region& other)
+{
+    if (other.rows_.empty()) return;
+    if (rows_.empty()) {
+        *this = other;
+        return;
+    }
+    const int top = std::min(top_, other.top_);
+    const int bottom = std::max(top_ + RowCount(), other.top_ + other.RowCount());
+    if (top < top_) rows_.insert(rows_.begin(), std::size_t(top_ - top), Spans());
+    top_ = top;
+    rows_.resize(std::size_t(bottom - top));
+    for (int y = other.top_; y < other.top_ + other.RowCount(); ++y) {
+        const Spans& add = other.Row(y);
+        if (add.empty()) continue;
+        Spans& row = rows_[std::size_t(y - top_)];
+        row = row.empty() ? add : MergeSpans(row, add, [](bool a, bool b) { return a || b; });
+    }
+}
+
 void Region::Combine(const Region& other, RegionMode mode, int picWidth, int picHeight)
 {
     if (mode == RegionMode::Set) {
         *this = other;
         ClipTo(picWidth, picHeight);
+        return;
+    }
+    // The region itself already lies inside the picture (every operation leaves it so); its
+    // rows are checked, which costs nothing, its columns are not.
+    if (mode == RegionMode::Or && top_ >= 0 && top_ + RowCount() <= picHeight) {
+        if (other.Inside(picWidth, picHeight)) {
+            Unite(other);
+        } else {
+            Region cut = other;
+            cut.ClipTo(picWidth, picHeight);
+            Unite(cut);
+        }
         return;
     }
     int top, bottom;  // rows that may hold pixels of the result
@@ -253,6 +295,12 @@ void DeleteRegionHandle(long handle)
 {
     std::lock_guard lock(gHandleMutex);
     Handles().erase(handle);
+}
+
+std::size_t RegionHandleCount()
+{
+    std::lock_guard lock(gHandleMutex);
+    return Handles().size();
 }
 
 }  // namespace imaging

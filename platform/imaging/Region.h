@@ -42,7 +42,9 @@ public:
     int FirstRow() const { return top_; }
     int RowCount() const { return int(rows_.size()); }
 
-    // The region combined with `other` as `mode` says; the picture size bounds SetNot.
+    // The region combined with `other` as `mode` says; the picture size bounds SetNot. A
+    // union changes only the rows of `other`, in place: a brush stroke that adds one small
+    // shape after another pays for each shape, not for the region grown so far.
     void Combine(const Region& other, RegionMode mode, int picWidth, int picHeight);
     // Moved by (dx, dy) and cut to the picture.
     Region Translated(int dx, int dy, int picWidth, int picHeight) const;
@@ -51,6 +53,8 @@ public:
 
 private:
     void Trim();
+    void Unite(const Region& other);
+    bool Inside(int picWidth, int picHeight) const;
     int top_ = 0;
     std::vector<std::vector<Span>> rows_;
 };
@@ -59,6 +63,8 @@ private:
 long NewRegionHandle(const Region& region);
 const Region* RegionFromHandle(long handle);
 void DeleteRegionHandle(long handle);
+// How many handles are held (what tests look at to find a handle left behind).
+std::size_t RegionHandleCount();
 
 // Rows of the ellipse inscribed in `box` (pixel centres inside it), as spans: shared by
 // ellipse regions and filled-ellipse drawing.

@@ -17,19 +17,21 @@ namespace imaging {
 Picture CreateBitmap(int width, int height, int bits)
 {
     CheckPictureSize(width, height);
+    // Large pictures come from the buffers kept for reuse (the editor makes two picture-sized
+    // ones for every stroke).
     QImage img;
     switch (bits) {
     case 0:
     case 24:
-        img = QImage(width, height, QImage::Format_RGB32);
+        img = AllocateImage(width, height, QImage::Format_RGB32);
         img.fill(qRgb(0, 0, 0));
         break;
     case 32:
-        img = QImage(width, height, QImage::Format_ARGB32);
+        img = AllocateImage(width, height, QImage::Format_ARGB32);
         img.fill(qRgb(0, 0, 0));
         break;
     case 8:
-        img = QImage(width, height, QImage::Format_Grayscale8);
+        img = AllocateImage(width, height, QImage::Format_Grayscale8);
         img.fill(0);
         break;
     case 1:

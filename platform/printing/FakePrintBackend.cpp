@@ -17,6 +17,11 @@ DeviceCaps FakePrintBackend::A4Caps(int dpi)
     return c;
 }
 
+QSizeF FakePrintBackend::TextExtentOf(const QString& text, const PrintFont& font)
+{
+    return QSizeF(double(text.size()) * font.points * 10.0, font.points * 20.0);
+}
+
 FakePrinter& FakePrintBackend::AddPrinter(const QString& name, const DeviceCaps& caps)
 {
     FakePrinter p;
@@ -145,6 +150,17 @@ public:
     {
         if (!job_ || !pageOpen_) return;
         Job().pages.back().draws.push_back({image, twips});
+    }
+
+    QSizeF TextExtent(const QString& text, const PrintFont& font) const override
+    {
+        return FakePrintBackend::TextExtentOf(text, font);
+    }
+
+    void DrawText(const QString& text, const QPointF& twips, const PrintFont& font) override
+    {
+        if (!job_ || !pageOpen_) return;
+        Job().pages.back().texts.push_back({text, twips, font});
     }
 
     bool EndPage() override

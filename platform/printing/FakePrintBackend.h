@@ -30,8 +30,15 @@ struct RecordedDraw {
     QRectF twips;
 };
 
+struct RecordedText {
+    QString text;
+    QPointF twips;                 // top-left corner
+    PrintFont font;
+};
+
 struct RecordedPage {
     std::vector<RecordedDraw> draws;
+    std::vector<RecordedText> texts;
     bool ended = false;
 };
 
@@ -48,6 +55,9 @@ class FakePrintBackend final : public PrintBackend {
 public:
     // A printer with an A4 page at `dpi`: 1/6 inch unprintable edge on every side.
     static DeviceCaps A4Caps(int dpi);
+    // The fake's text metrics: every character is half an em wide, a line one em high
+    // (a point is 20 twips).
+    static QSizeF TextExtentOf(const QString& text, const PrintFont& font);
 
     FakePrinter& AddPrinter(const QString& name, const DeviceCaps& caps = A4Caps(600));
     FakePrinter* Find(const QString& name);

@@ -12,7 +12,9 @@
 #include "printing/PrinterMode.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -38,6 +40,16 @@ struct DeviceCaps {
     int dpiY = 0;
 };
 
+// A font for text on a device context.
+struct PrintFont {
+    QString name;
+    double points = 10;
+    bool bold = false;
+    bool italic = false;
+
+    bool operator==(const PrintFont&) const = default;
+};
+
 struct PrinterDetails {
     QString driverName;
     QString portName;
@@ -57,6 +69,10 @@ public:
     virtual bool StartPage() = 0;
     // The whole picture stretched into the rectangle (twips, printable-area origin).
     virtual void DrawImage(const QImage& image, const QRectF& twips) = 0;
+    // Width and height of one line of text in the font, in twips (also outside a job).
+    virtual QSizeF TextExtent(const QString& text, const PrintFont& font) const = 0;
+    // One line of text whose top-left corner lies at `twips` (printable-area origin).
+    virtual void DrawText(const QString& text, const QPointF& twips, const PrintFont& font) = 0;
     virtual bool EndPage() = 0;
     virtual bool EndDoc() = 0;
     virtual void Abort() = 0;

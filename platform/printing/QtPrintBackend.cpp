@@ -1,6 +1,8 @@
 #include "printing/QtPrintBackend.h"
 
-#include <QPageSetupDialog>
+#include "printing/ModeDialog.h"
+
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -63,6 +65,49 @@ PrinterMode ModeOf(const QPrinter& printer, const QString& name)
     m.resolution = printer.resolution();
     KeepPageSize(m, printer.pageLayout().pageSize());
     return m;
+}
+
+QFont FontOf(const PrintFont& f)
+{
+    QFont font(f.name);
+    font.setPointSizeF(f.points > 0 ? f.points : 1);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
+// The papers, colour, two-sided modes and resolutions a queue offers; the PDF printer
+// offers the common papers in colour, one-sided.
+ModeChoices ChoicesOf(const QString& printer, bool pdf)
+{
+    ModeChoices c;
+    QList<QPageSize> sizes;
+    if (pdf) {
+        for (auto id : {QPageSize::A4, QPageSize::A5, QPageSize::A6, QPageSize::Letter, QPageSize::Legal})
+            sizes << QPageSize(id);
+        c.resolutions = {300, 600, 1200};
+    } else {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
+        sizes = info.supportedPageSizes();
+        c.colour = info.supportedColorModes().isEmpty() || info.supportedColorModes().contains(QPrinter::Color);
+        c.duplexModes.clear();
+        for (QPrinter::DuplexMode d : info.supportedDuplexModes()) {
+            switch (d) {
+            case QPrinter::DuplexNone: c.duplexModes.push_back(Duplex::Simplex); break;
+            case QPrinter::DuplexLongSide: c.duplexModes.push_back(Duplex::LongEdge); break;
+            case QPrinter::DuplexShortSide: c.duplexModes.push_back(Duplex::ShortEdge); break;
+            default: break;
+            }
+        }
+        if (c.duplexModes.empty()) c.duplexModes.push_back(Duplex::Simplex);
+        c.resolutions = info.supportedResolutions();
+    }
+    for (const QPageSize& s : sizes) {
+        const QSizeF mm = s.size(QPageSize::Millimeter);
+        c.papers.push_back({s.key(), s.name(), std::int32_t(std::lround(mm.width() * 1000.0)),
+                            std::int32_t(std::lround(mm.height() * 1000.0))});
+    }
+    return c;
 }
 
 class QtContext final : public DeviceContext {
@@ -140,6 +185,25 @@ public:
         const double sx = printer_.resolution() / 1440.0;
         const double sy = printer_.resolution() / 1440.0;
         painter_.drawImage(QRectF(twips.x() * sx, twips.y() * sy, twips.width() * sx, twips.height() * sy), image);
+    }
+
+    QSizeF TextExtent(const QString& text, const PrintFont& font) const override
+    {
+        // Metrics of the printer's own resolution, turned into twips.
+        const QFontMetricsF fm(FontOf(font), const_cast<QPrinter*>(&printer_));
+        const double perTwip = printer_.resolution() / 1440.0;
+        return QSizeF(fm.horizontalAdvance(text) / perTwip, fm.height() / perTwip);
+    }
+
+    void DrawText(const QString& text, const QPointF& twips, const PrintFont& font) override
+    {
+        if (!painter_.isActive()) return;
+        const QFont f = FontOf(font);
+        painter_.setFont(f);
+        painter_.setPen(Qt::black);
+        const double s = printer_.resolution() / 1440.0;
+        const QFontMetricsF fm(f, &printer_);
+        painter_.drawText(QPointF(twips.x() * s, twips.y() * s + fm.ascent()), text);
     }
 
     bool EndPage() override { return painter_.isActive(); }
@@ -254,15 +318,16 @@ std::unique_ptr<DeviceContext> QtPrintBackend::CreateContext(const QString& prin
 bool QtPrintBackend::EditMode(const QString& printer, ModeBytes& mode, QWidget* owner)
 {
     if (!Exists(printer)) return false;
-    QPrinter p(QPrinter::HighResolution);
-    if (!pdfFile_.isEmpty())
-        p.setOutputFormat(QPrinter::PdfFormat);
-    else
-        p.setPrinterName(printer);
-    if (auto m = DecodeMode(mode)) ApplyMode(p, *m);
-    QPageSetupDialog dialog(&p, owner);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    mode = EncodeMode(ModeOf(p, printer));
+    std::optional<PrinterMode> m = DecodeMode(mode);
+    if (!m) {
+        // Bytes of another layout say nothing: the dialog starts from the queue's defaults.
+        const auto current = CurrentMode(printer);
+        m = current ? DecodeMode(*current) : std::nullopt;
+        if (!m) return false;
+    }
+    if (!EditModeInDialog(printer, ChoicesOf(printer, !pdfFile_.isEmpty()), *m, owner)) return false;
+    m->queueName = printer.toStdString();
+    mode = EncodeMode(*m);
     return true;
 }
 

@@ -278,4 +278,15 @@ QIcon ButtonIcon(ButtonPicture which)
     return QIcon(pm);
 }
 
+QCursor EyedropperPointer()
+{
+    QPixmap pm = Canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawEyedropper(p);
+    p.end();
+    // The tip: (0, 9) from the middle, turned by 45 degrees.
+    return QCursor(pm, 4, 17);
+}
+
 }  // namespace vt::editor

@@ -141,6 +141,7 @@ void frmEditor::CreateControls()
     shpRect = new ws::ShapeControl(LeadMain, QStringLiteral("shpRect"));
     shpRect->hide();
     shpAim = new ws::ShapeControl(LeadMain, QStringLiteral("shpAim"));
+    shpAim->SetOval(true);
     shpAim->hide();
 
     CreateToolBar();
@@ -286,8 +287,8 @@ void frmEditor::CreateWorkPictures()
         *control = imaging::CreateLeadControl(this, QString::fromLatin1(name));
         (*control)->SetUnit(imaging::kUnitPixels);
     }
-    LeadUndo.Load(0, imaging::CreateLeadControl(this, {}))->SetUnit(imaging::kUnitPixels);
-    LeadRedo.Load(0, imaging::CreateLeadControl(this, {}))->SetUnit(imaging::kUnitPixels);
+    LeadUndo.Load(0, new StepPixels(this));
+    LeadRedo.Load(0, new StepPixels(this));
 }
 
 void frmEditor::CreateMenu()
@@ -315,6 +316,8 @@ void frmEditor::ConnectHandlers()
     connect(chkPanWin, &QCheckBox::toggled, this, [this] { ShowErrors([&] { chkPanWin_Click(); }); });
     connect(btnForebackColorCng, &QPushButton::clicked, this, [this] { btnForebackColorCng_Click(); });
     connect(btnCancelSuit, &QPushButton::clicked, this, [this] { btnCancelSuit_Click(); });
+    connect(btnUndo, &QPushButton::clicked, this, [this] { btnUndo_Click(); });
+    connect(btnRedo, &QPushButton::clicked, this, [this] { btnRedo_Click(); });
     connect(LeadMain, &imaging::LeadControl::MouseDown, this,
             [this](int b, int s, double x, double y) { LeadMain_MouseDown(b, s, x, y); });
     connect(LeadMain, &imaging::LeadControl::MouseMove, this,

@@ -7,9 +7,13 @@
 // The member functions are split by concern: frmEditor.cpp (controls and their handlers'
 // connections), frmEditorEdit.cpp (load, hand-in, wait, hand-back, keys, unload),
 // frmEditorZoom.cpp, frmEditorSettings.cpp (settings and colours), frmEditorPanels.cpp
-// (floating panels), frmEditorPending.cpp (call sites of the tools and the navigator).
+// (floating panels), frmEditorTools.cpp (tool selection), BrushBuilder.cpp (the brush),
+// frmEditorPaint.cpp (the mouse on the picture, dabs, the end of an action), frmEditorUndo.cpp
+// (the undo store), frmEditorPending.cpp (call sites of the remaining tools and the navigator).
 
 #include "correction/editor/EditorGeometry.h"
+
+#include "core/NumberedError.h"
 
 #include "imaging/LeadControl.h"
 #include "imaging/LeadDialog.h"
@@ -36,6 +40,15 @@ class QMenu;
 class QMouseEvent;
 class QRubberBand;
 class TrimAndRotate;
+
+// One side of an undo step: the values of the step's region pixels before (LeadUndo) or after
+// (LeadRedo) the action.
+class StepPixels : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    imaging::RegionValues Values;
+};
 
 // The editor's colour chooser: starts from ChosenColor, leaves the choice there, and raises
 // 32755 when the operator cancels.
@@ -71,6 +84,9 @@ public:
     // even when the button is already the selected one.
     void SetToolValue(int index);
     void optTool_Click(int index);
+    // The end of a tool selection that failed: the guide is stopped, a cancel selects the
+    // pointer tool silently, any other failure is shown.
+    void ToolSelectionFailed(const vt::ErrorInfo& info);
     // Destroys the window: Form_Unload (an open edit ends as on Cancel, the settings are
     // written), then the window goes. Safe to call more than once.
     void Unload();
@@ -99,16 +115,44 @@ public:
     // One notch of the mouse wheel: toward the operator (zoomIn) or away.
     void WheelZoomStep(bool zoomIn);
 
-    // ---- Call sites of the tools and the navigator (built with them) ----
+    // ---- The brush, the mouse on the picture and the undo store ----
+    // Builds the brush pictures; a negative hardness asks for a hard brush and becomes 100.
+    void BuildBrush(imaging::LeadControl* picture, int diameter, int intensity, std::int16_t& hardness, long colour);
     void LeadMain_MouseDown(int button, int shift, double x, double y);
     void LeadMain_MouseMove(int button, int shift, double x, double y);
+    // Ends every action on the picture; also called with (1, 0, 0, 0) after a costume is applied.
     void LeadMain_MouseUp(int button, int shift, double x, double y);
     void LeadMain_KeyDown(int keyCode, int shift);
+    void RecordUndoStep();
+    void btnUndo_Click();
+    void btnRedo_Click();
+
+    // ---- What every dab shares (the painting tools of frmEditorPaint.cpp and the others) ----
+    // The stroke buffers of a new stroke: LeadDark white, LeadLight black, picture-sized.
+    void CreateStrokeBuffers();
+    bool StrokeBuffersReady() const;
+    // Whether a dab is due while moving: one `divisor`-th of the outline's width travelled.
+    bool DabDue(int divisor) const;
+    // After a dab: its screen rectangle is redrawn and its brush rectangle kept as changed.
+    void ShowDab();
+
+    // ---- Call sites of the remaining tools, the navigator and the costume ----
     void LeadMain_Scroll();
     void LayoutNavigator(int panelWidth);
     void RefreshNavigator();
     void btnCancelSuit_Click();
     void PlaceCostumeOutline();
+    void StartCostumeFitting();  // optTool_Click(12) after the common part
+    void ApplyCostume();         // optTool_Click(13) after the common part
+    void CloneMouseDown(int shift);
+    void CloneMouseMove(int button, int shift);
+    void PatchMouseDown();  // blur and red-eye
+    void PatchMouseMove();
+    void EyedropperMouseDown();
+    void FillMouseDown();
+    void CostumeMouseDown();
+    void CostumeMouseMove(int button);
+    void CostumeHover();
 
     // ---- Fields ----
     bool EditorClosed = true;       // the edit is over; the wait returns when it is set
@@ -132,7 +176,17 @@ public:
     bool ShowBrushOutline = false;
     long OutlineWidth = 0, OutlineHeight = 0;
     long BrushWidth = 0, BrushHeight = 0;
+    long BrushHalfWidth = 0, BrushHalfHeight = 0;
     long OutlineWidthPix = 0, OutlineHeightPix = 0;
+    // The mouse over the picture (frmEditorPaint.cpp)
+    long MousePixX = 0, MousePixY = 0;          // control pixels
+    long PointX = 0, PointY = 0;                // picture pixel under the mouse
+    long BrushLeft = 0, BrushTop = 0;           // brush rectangle, picture pixels
+    long OutlineLeftPix = 0, OutlineTopPix = 0;  // brush rectangle on screen
+    long DabPixX = 0, DabPixY = 0;              // where the last dab was laid
+    long DabDistance = 0;
+    // The undo store (frmEditorUndo.cpp): region handles of the steps, 0 = none
+    std::array<long, 11> UndoRegions{};
     std::int16_t CostumeLeft = 0, CostumeTop = 0, CostumeWidth = 0, CostumeHeight = 0;
     bool CloneSourceSet = false;
 
@@ -196,8 +250,8 @@ public:
     imaging::LeadControl* LeadBrushXOR = nullptr;
     imaging::LeadControl* LeadBrushTemp = nullptr;
     imaging::LeadControl* LeadBrushXORTemp = nullptr;
-    ws::ControlArray<imaging::LeadControl> LeadUndo{"LeadUndo"};
-    ws::ControlArray<imaging::LeadControl> LeadRedo{"LeadRedo"};
+    ws::ControlArray<StepPixels> LeadUndo{"LeadUndo"};
+    ws::ControlArray<StepPixels> LeadRedo{"LeadRedo"};
     // Dialogs
     imaging::LeadDialog LEADDlg1;
     EditorColourDialog CommDlg;
@@ -235,6 +289,21 @@ private:
     void HandBack();
     bool IsEditorWidget(const QObject* o) const;
     void EndPanelDrag();
+
+    // Tool selection (frmEditorTools.cpp).
+    void ShowParameterBoxes(int index);
+    void SetUpTool(int index);
+    void MakeSquareBrush();
+    void SetBrushGeometry();
+    // Painting (frmEditorPaint.cpp).
+    void TakeMousePosition(double x, double y);
+    void PlaceBrushRectangle();
+    void LayPlainDab(int regionMode);
+    void CommitAction(const QRect& changed);
+    // Undo (frmEditorUndo.cpp): leadSrc, then LeadMain, take the step's values; when LeadMain
+    // cannot, leadSrc gets back `held`, the values it had.
+    void RestoreStep(int k, const imaging::RegionValues& values, const imaging::RegionValues& held);
+    QRect strokeRect_;  // the brush rectangles of the action's dabs, picture pixels
 
     // Panel dragging by a caption (frmEditorPanels.cpp).
     bool PanelCaptionMouse(QWidget* caption, QMouseEvent* e);

@@ -168,8 +168,13 @@ void frmEditor::LoadImage(imaging::LeadControl* source)
         if (source == nullptr || source->Bitmap() == 0) imaging::RaiseKitError(imaging::kerr::InvalidOperation);
         leadSrc->SetBitmap(*source);
         if (leadSrc->BitsPerPixel() != 24) leadSrc->ChangeColorResolution(24, 4, 0, 0);
+        // The navigator keeps these pixels, which nobody writes; the committed and the edited
+        // picture get pixels of their own, so that no dab, commit or undo copies a whole picture.
+        const imaging::Picture handedIn = leadSrc->Picture();
+        leadSrc->OwnPixels();
         // 4. The edited picture, with the reduced copies its view is painted from.
         LeadMain->SetBitmap(*leadSrc);
+        LeadMain->OwnPixels();
         LeadMain->show();
         LeadMain->PrepareReducedCopies();
         // 5.
@@ -179,7 +184,7 @@ void frmEditor::LoadImage(imaging::LeadControl* source)
         // 6.
         ZoomToFit();
         // 7. The navigator.
-        LeadPW->SetBitmap(*LeadMain);
+        LeadPW->SetBitmap(handedIn);  // the picture LeadMain shows, as handed in
         LayoutNavigator(150);
         LeadPW->Repaint();
         NavigatorFollows = true;
@@ -380,26 +385,6 @@ void frmEditor::closeEvent(QCloseEvent* e)
     if (editing_) btnCancel_Click();
     HideWindow();
     e->ignore();
-}
-
-void frmEditor::ClearEditorImages()
-{
-    // The undo store's first elements (more are made by the painting tools).
-    for (auto* set : {&LeadUndo, &LeadRedo})
-        set->ForEach([](int, imaging::LeadControl* c) { c->FreeBitmap(); });
-    UndoCount = 0;
-    UndoPosition = 0;
-    if (LeadMain->Bitmap() != 0) {
-        LeadMain->hide();
-        LeadMain->FreeRegion();
-        LeadMain->FreeBitmap();
-    }
-    for (imaging::LeadControl* c : {leadSrc, LeadLight, LeadDark, LeadBrush, LeadBrushXOR, LeadBrushTemp, LeadBrushXORTemp}) {
-        if (c->Bitmap() == 0) continue;
-        c->FreeRegion();
-        c->FreeBitmap();
-    }
-    LeadPW->FreeBitmap();
 }
 
 // ---- Keys and the wheel ----

@@ -5,9 +5,13 @@
 #include "PrintWindowFixture.h"
 #include "PrivateCups.h"
 
+#include "printing/ModeDialog.h"
 #include "printing/QtPrintBackend.h"
+#include "ui/Windows.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -151,4 +155,33 @@ TEST_F(CupsQueueTest, PrintButtonPutsTheSheetOnTheQueueWithTheStoredPaper)
     EXPECT_EQ(recs[0].WidthMM, 30);
     EXPECT_EQ(recs[0].HeightMM, 40);
     EXPECT_TRUE(w.BlockPrinted);
+}
+
+TEST_F(CupsQueueTest, PropertyDialogOffersTheQueuesPapersAndTheContextFollowsTheChoice)
+{
+    printing::ModeBytes mode;
+    ASSERT_TRUE(vt::print::GetPrinterSettings(QStringLiteral("Photo"), mode)) << gCups->LogTail().toStdString();
+    QStringList papers;
+    ui::ModalDriverScope driver([&](QWidget* w) {
+        auto* d = qobject_cast<printing::ModeDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < d->cmbPaper->count(); ++i) papers << d->cmbPaper->itemText(i);
+        d->cmbPaper->setCurrentIndex(d->cmbPaper->findText(QStringLiteral("A5"), Qt::MatchStartsWith));
+        d->btnOK->click();
+    });
+    ASSERT_TRUE(printing::Backend().EditMode(QStringLiteral("Photo"), mode, nullptr));
+    EXPECT_EQ(papers.size(), 3) << papers.join(QStringLiteral(", ")).toStdString();
+    for (const char* name : {"A4", "A5", "Letter"})
+        EXPECT_FALSE(papers.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(name))).isEmpty()) << name;
+    auto m = printing::DecodeMode(mode);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->paperName, "A5");
+    EXPECT_EQ(m->queueName, "Photo");
+
+    auto dc = printing::Backend().CreateContext(QStringLiteral("Photo"));
+    ASSERT_TRUE(vt::print::SetPrinterSettings(QStringLiteral("Photo"), mode, *dc));
+    vt::print::PrinterPageParams page;
+    ASSERT_EQ(vt::print::GetPrinterPageParameters(*dc, page, vt::print::kScaleTwips), 1);
+    EXPECT_NEAR(page.PhysWidth / 1440.0 * 25.4, 148.0, 0.5);
+    EXPECT_NEAR(page.PhysHeight / 1440.0 * 25.4, 210.0, 0.5);
 }
