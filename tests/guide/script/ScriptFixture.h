@@ -228,9 +228,18 @@ protected:
     // The whole settings store, section/key to value.
     static std::map<QString, QString> StoredSettings()
     {
+        // The store keeps each section as numbered entries of a key and a value.
         QSettings s(settings::StoreFile(gAppName), QSettings::IniFormat);
         std::map<QString, QString> all;
-        for (const QString& key : s.allKeys()) all[key] = s.value(key).toString();
+        for (const QString& key : s.allKeys()) {
+            const qsizetype entries = key.indexOf(QStringLiteral("/entries/"));
+            if (entries < 0) {
+                all[key] = s.value(key).toString();
+            } else if (key.endsWith(QStringLiteral("/key"))) {
+                const QString value = key.left(key.size() - 3) + QStringLiteral("value");
+                all[key.left(entries) + QLatin1Char('/') + s.value(key).toString()] = s.value(value).toString();
+            }
+        }
         return all;
     }
 
