@@ -693,7 +693,9 @@ QPoint TrimAndRotate::GuideCentre(const QWidget* control) {
 }
 
 QPoint TrimAndRotate::GuideTwipsPoint(const QWidget* control, double xTwips, double yTwips) {
-    const QRect r = GuideRect(control);
+    // A conversion only: the control need not be shown, but it must be there.
+    if (control == nullptr) vt::guide::RaiseGuideFailed();
+    const QRect r = GuideRt().Names->ScreenRect(control);
     return QPoint(int(Round(r.left() + xTwips / GuideTwipsX)), int(Round(r.top() + yTwips / GuideTwipsY)));
 }
 
