@@ -361,6 +361,9 @@ void frmAdjust::closeEvent(QCloseEvent* event)
         // it, as Cancel does: what the screen shows is what will be printed.
         if (!ended_) RedrawFromValuesInForce();
         Form_Unload();
+        // The window it stayed on top of becomes the active one again, whether or not the
+        // desktop hands activation back by itself.
+        if (isActiveWindow() && parentWidget() != nullptr) parentWidget()->window()->activateWindow();
     }
     event->accept();
 }

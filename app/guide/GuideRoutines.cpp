@@ -1,6 +1,15 @@
 #include "guide/GuideRoutines.h"
 
+#include "workspace/IntErrors.h"
+
+#include "core/NumberedError.h"
+
 namespace vt::guide {
+
+void RaiseGuideFailed()
+{
+    vt::RaiseError(errnum::GuideFailed, "Ошибка выполнения одной из процедур демонстрационного гида");
+}
 
 long NextGlideCoordinate(long current, long from, long to, int step)
 {

@@ -6,6 +6,9 @@
 
 namespace vt::guide {
 
+// The script's own failure, 20618: a window, control or photo it needs is not there.
+[[noreturn]] void RaiseGuideFailed();
+
 // One axis of a glide from `from` to `to`: `current` moves `step` towards the target and
 // lands on it once it has passed it.
 long NextGlideCoordinate(long current, long from, long to, int step);

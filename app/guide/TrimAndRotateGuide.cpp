@@ -148,6 +148,7 @@ struct GuideRemembered {
 
 void TrimAndRotate::ConnectGuideHandlers() {
     connect(Timer1, &QTimer::timeout, this, [this] { Ignore([&] { Timer1_Timer(); }); });
+    ConnectGuideScript();
 }
 
 vt::guide::GuideRuntime& TrimAndRotate::GuideRt() {
@@ -323,7 +324,9 @@ struct GuideFrame {
                                             [this] { w.AdjustNameList_Click(); });
         // 18. A repeated run keeps the format chosen before the first one.
         if (firstRun) saved.formatIndex = w.PhSizeCmb->currentIndex();
-        if (w.PhSizeCmb->count() < 3) vt::RaiseError(380, "Invalid property value");
+        // A list without that entry would leave another format chosen without a word.
+        if (w.PhSizeCmb->count() < 3)
+            vt::guide::RaiseGuideFailed();
         w.PhSizeCmb->setCurrentIndex(2);
         // 19. The stop notice and the tip box.
         w.txtTip1->raise();
@@ -594,7 +597,7 @@ void TrimAndRotate::GuideTypeTip(const QString& text, QPlainTextEdit* box) {
 void TrimAndRotate::GuideMoveSlider(int index, int count) {
     vt::guide::GuideRuntime& rt = GuideRt();
     if (rt.Names->ActiveWindowName() != QStringLiteral("frmAdjust"))
-        vt::RaiseError(errnum::GuideFailed, "Ошибка выполнения одной из процедур демонстрационного гида");
+        vt::guide::RaiseGuideFailed();
     QWidget* slider = rt.Names->Control(rt.Names->ActiveWindow(), QStringLiteral("Slider(%1)").arg(index));
     const QRect r = rt.Names->ScreenRect(slider);
     const bool down = count < 0;
@@ -660,12 +663,12 @@ void TrimAndRotate::GuideYield() { GuideRt().Clock->Yield(); }
 
 void TrimAndRotate::GuideCheckActiveWindow(const QString& name) {
     if (GuideRt().Names->ActiveWindowName() != name)
-        vt::RaiseError(errnum::GuideFailed, "Ошибка выполнения одной из процедур демонстрационного гида");
+        vt::guide::RaiseGuideFailed();
 }
 
 void TrimAndRotate::GuideCheckFocus(const QWidget* control) {
     if (GuideRt().Names->FocusedControlName() != control->objectName())
-        vt::RaiseError(errnum::GuideFailed, "Ошибка выполнения одной из процедур демонстрационного гида");
+        vt::guide::RaiseGuideFailed();
 }
 
 void TrimAndRotate::GuidePutCursor(QPoint p) { GuideRt().Input->SetCursorPos(p); }
@@ -677,7 +680,12 @@ void TrimAndRotate::GuideClick() {
 }
 void TrimAndRotate::GuideDoubleClick() { GuideRt().Input->DoubleClick(); }
 
-QRect TrimAndRotate::GuideRect(const QWidget* control) { return GuideRt().Names->ScreenRect(control); }
+QRect TrimAndRotate::GuideRect(const QWidget* control) {
+    // The script can point only at a control that is there and shown.
+    if (control == nullptr || !control->isVisible())
+        vt::guide::RaiseGuideFailed();
+    return GuideRt().Names->ScreenRect(control);
+}
 
 QPoint TrimAndRotate::GuideCentre(const QWidget* control) {
     const QRect r = GuideRect(control);
@@ -685,7 +693,9 @@ QPoint TrimAndRotate::GuideCentre(const QWidget* control) {
 }
 
 QPoint TrimAndRotate::GuideTwipsPoint(const QWidget* control, double xTwips, double yTwips) {
-    const QRect r = GuideRect(control);
+    // A conversion only: the control need not be shown, but it must be there.
+    if (control == nullptr) vt::guide::RaiseGuideFailed();
+    const QRect r = GuideRt().Names->ScreenRect(control);
     return QPoint(int(Round(r.left() + xTwips / GuideTwipsX)), int(Round(r.top() + yTwips / GuideTwipsY)));
 }
 
@@ -699,7 +709,7 @@ void TrimAndRotate::GuideWaitForPhoto(double since, double timeoutSeconds) {
         clock.Yield();
         GuideStopCheck();
         if (clock.Now() - since > timeoutSeconds)
-            vt::RaiseError(errnum::GuideFailed, "Ошибка выполнения одной из процедур демонстрационного гида");
+            vt::guide::RaiseGuideFailed();
         // Only an event brings the photo or the stop key: sleep until one comes.
         const double left = since + timeoutSeconds - clock.Now();
         clock.WaitUntil([this] { return LeadDispl->Bitmap() != 0 || GuideStopRequested; },

@@ -155,6 +155,7 @@ void TrimAndRotate::CreateToolBar() {
     RotateSlider->setSingleStep(1);
     RotateSlider->setPageStep(1);
     Place(RotateSlider, 780, 300, 600, 255);
+    RotateSlider->setFocusPolicy(Qt::StrongFocus);  // a tab stop, as the guide relies on
     lblRotValue = Named(new QLabel(QStringLiteral("0"), frStep(1)), QStringLiteral("lblRotValue"));
     lblRotValue->setAlignment(Qt::AlignCenter);
     Place(lblRotValue, 780, 630, 600, 255);
@@ -163,6 +164,8 @@ void TrimAndRotate::CreateToolBar() {
     PhSizeCmb->setToolTip(QStringLiteral(
         "Для добавления нового формата воспользуйтесь меню \"Сервис\", \"Форматы фотографий\""));
     Place(PhSizeCmb, 120, 420, 2460, 330);
+    // The list drops below the box, its first entry first (not over the box at the chosen one).
+    PhSizeCmb->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 
     PhQtyText = Named(new QLineEdit(frStep(3)), QStringLiteral("PhQtyText"));
     PhQtyText->setToolTip(QStringLiteral("Количеств фотографий в блоке"));
@@ -187,6 +190,7 @@ void TrimAndRotate::CreateToolBar() {
     PhQtySlider->setPageStep(1);
     PhQtySlider->setValue(1);
     Place(PhQtySlider, 735, 300, 255, 600);
+    PhQtySlider->setFocusPolicy(Qt::StrongFocus);
 
     btnUndoFraming = button(frStep(4), "btnUndoFraming", "Отменить кадрирование", 90, 285, 600, 660);
     btnUndoFraming->setText(QStringLiteral("↶"));

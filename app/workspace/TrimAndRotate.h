@@ -454,6 +454,12 @@ public:
     vt::guide::GuideRuntime& GuideRt();
     void SetGuideRuntime(vt::guide::GuideRuntime runtime);
     bool GuideCallActive() const { return guideCallActive_; }
+    // The script itself (app/guide/TrimAndRotateGuideScript.cpp): from the loading of the
+    // demonstration photo to the closing tips; the run frame plays it through PlayGuideScript.
+    void GuideScript();
+    // Told the number of each stage of the script (1 to 13) as it begins, and 14 once the
+    // script has run to its end.
+    std::function<void(int stage)> GuideStageStarted;
     // ==== end of demonstration guide ====
     // ==== Editor hand-offs (app/correction/TrimAndRotateEditor.cpp) ====
     void BtnInEditor_Click();
@@ -491,6 +497,7 @@ private:
 
     // Demonstration guide.
     void ConnectGuideHandlers();
+    void ConnectGuideScript();
     bool GuideInterceptsClose();
     std::shared_ptr<vt::guide::GuideRuntime> guideRuntime_;
     bool guideCallActive_ = false;      // a TutorStep1 call runs (GuideRunning may be cleared meanwhile)

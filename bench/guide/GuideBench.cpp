@@ -1,7 +1,11 @@
 // The demonstration guide waits most of its time; waiting must not keep a processor busy.
 //   BM_PacedSection   a 2-s pause, a 300-px glide at 3 ms per step and a wait for a photo that
 //                     times out after 2 s, at the script's own pace (target: CPU <= 5 % of real time)
+//   BM_WholeDemonstration  the whole demonstration on the real windows with the real clock at
+//                     pacing 0, from the prompt to the final question (target: under 60 s), with
+//                     the time of each stage
 
+#include "DemonstrationSetup.h"
 #include "guide/GuideRuntime.h"
 #include "workspace/TrimAndRotate.h"
 
@@ -52,6 +56,19 @@ void BM_PacedSection(benchmark::State& state)
 
 BENCHMARK(BM_PacedSection)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
 
+// The last whole run: its length, the start of each stage, and how it ended.
+vtbench::DemonstrationRun gWholeRun;
+
+void BM_WholeDemonstration(benchmark::State& state)
+{
+    // The workspace of the paced section stays out of the way of the demonstration's windows.
+    for (QWidget* top : QApplication::topLevelWidgets()) top->hide();
+    for (auto _ : state) gWholeRun = vtbench::PlayWholeDemonstration();
+    if (!gWholeRun.Complete()) state.SkipWithError(gWholeRun.failure.toStdString().c_str());
+}
+
+BENCHMARK(BM_WholeDemonstration)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
+
 // Keeps the real and processor time of each run (the median when repeated).
 class ShareReporter : public benchmark::ConsoleReporter {
 public:
@@ -84,7 +101,6 @@ int main(int argc, char** argv)
     int count = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
-    Workspace();
     ShareReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.real <= 0) {
@@ -94,6 +110,7 @@ int main(int argc, char** argv)
         std::printf("%-40s %9.0f ms real %7.1f ms CPU %5.2f%% (target <= 5.00%%) %s\n", "paced section", reporter.real,
                     reporter.cpu, share, share <= 5.0 ? "met" : "MISSED");
     }
+    vtbench::ReportWholeDemonstration(gWholeRun, 60.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ui {
@@ -21,6 +22,23 @@ QString DialogText(const QString& text)
 }
 
 QWidget* OwnerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
+
+// The window that was active when a dialog opened is active again once it has closed, also on
+// a desktop that leaves no window active after a dialog (an X server without a window
+// manager); the program's own checks of the active window rely on it.
+class ActivationReturn {
+public:
+    ActivationReturn() : active_(QApplication::activeWindow()) {}
+    ~ActivationReturn()
+    {
+        if (active_ && active_->isVisible() && QApplication::activeWindow() == nullptr) active_->activateWindow();
+    }
+    ActivationReturn(const ActivationReturn&) = delete;
+    ActivationReturn& operator=(const ActivationReturn&) = delete;
+
+private:
+    QPointer<QWidget> active_;
+};
 
 QString NameFilters(const std::vector<FileFilter>& filters, QStringList* each = nullptr)
 {
@@ -52,6 +70,7 @@ class QtPrompter final : public Prompter {
 public:
     MsgResult Message(const MessageRequest& r) override
     {
+        const ActivationReturn back;
         QMessageBox box(OwnerOr(r.owner));
         box.setWindowTitle(r.title);
         box.setText(DialogText(r.text));
@@ -121,6 +140,7 @@ public:
 private:
     std::optional<FileAnswer> File(const FileRequest& r, bool save)
     {
+        const ActivationReturn back;
         QFileDialog dialog(OwnerOr(r.owner), r.title, r.initialFolder);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -61,31 +61,54 @@ public:
     QString focused;
 };
 
+// Records the cursor, the button and the keys; with a `forward` injector every call is passed
+// on to it as well, so that the windows still get the input.
 class RecordingInjector final : public ui::InputInjector {
 public:
+    RecordingInjector() = default;
+    explicit RecordingInjector(std::shared_ptr<ui::InputInjector> forward) : forward_(std::move(forward)) {}
+
     QPoint CursorPos() const override { return pos; }
     void SetCursorPos(QPoint global) override {
         pos = global;
         moves.push_back(global);
+        if (forward_) forward_->SetCursorPos(global);
     }
     void LeftDown() override {
         held = true;
         events << QStringLiteral("down");
+        presses.push_back(pos);
+        if (forward_) forward_->LeftDown();
     }
     void LeftUp() override {
         held = false;
         events << QStringLiteral("up");
+        releases.push_back(pos);
+        if (forward_) forward_->LeftUp();
     }
     bool LeftHeld() const override { return held; }
-    void DoubleClick() override { events << QStringLiteral("double"); }
-    void SendKeys(const QString& k, QWidget*) override { keys << k; }
-    void HideCursor() override { events << QStringLiteral("hide"); }
+    void DoubleClick() override {
+        events << QStringLiteral("double");
+        if (forward_) forward_->DoubleClick();
+    }
+    void SendKeys(const QString& k, QWidget* window) override {
+        keys << k;
+        if (forward_) forward_->SendKeys(k, window);
+    }
+    void HideCursor() override {
+        events << QStringLiteral("hide");
+        if (forward_) forward_->HideCursor();
+    }
 
     QPoint pos;
     bool held = false;
     std::vector<QPoint> moves;
+    std::vector<QPoint> presses, releases;  // where the button went down and up
     QStringList events;
     QStringList keys;
+
+private:
+    std::shared_ptr<ui::InputInjector> forward_;
 };
 
 // A runtime of the given injector and names, a virtual clock, a fake layout and companion.
