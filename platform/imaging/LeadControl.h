@@ -258,8 +258,9 @@ public:
     int SourceHeight() const { return SourceRect().height(); }
     // Reduced copies of the picture: copy k is the picture halved k times (each pixel the
     // average of 2 x 2), down to a few pixels. A reduced view is painted from them. They are
-    // made once per picture, when first needed; CombineBitmaps refreshes only the rectangle
-    // it wrote, and so does PictureRectChanged after a write through MutablePicture().
+    // made once per picture, when first needed; CombineBitmaps notes only the rectangle it
+    // wrote, and so does PictureRectChanged after a write through MutablePicture(). A copy is
+    // brought up to date over what was written since when it is painted or read (ReducedCopy).
     void PrepareReducedCopies() const;
     int ReducedCopyCount() const;          // copies 1 .. count exist (after preparing)
     const QImage& ReducedCopy(int k) const;  // k >= 1; prepares the copies when needed
@@ -318,6 +319,7 @@ private:
     void ScrollBy(int dx, int dy);
     void PaintExposed(QPainter& painter, const QRect& exposed) const;
     void RefreshReducedCopies(const QRect& pixels, qint64 keyBefore);
+    void CatchUpReducedCopies(int k) const;  // copies 1 .. k over what was written since
     // Repaints the part of the control that shows the picture rectangle `pixels`.
     void UpdatePictureRect(const QRect& pixels);
 
@@ -356,6 +358,7 @@ private:
     bool scrollPosted_ = false;
     mutable std::vector<QImage> reduced_;  // [0] is copy 1
     mutable qint64 reducedKey_ = 0;        // the picture's cache key the copies belong to
+    mutable std::vector<QRect> reducedDirty_;  // per copy: picture pixels written since it was made
     // Selection marking (the editor).
     int regionMarking_ = 0;
     int regionFrame_ = 0;

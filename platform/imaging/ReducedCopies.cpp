@@ -81,24 +81,21 @@ std::vector<QImage> MakeReducedCopies(const QImage& image)
     return copies;
 }
 
-bool RefreshReducedRect(const QImage& image, std::vector<QImage>& copies, const QRect& pixels)
+bool ReducedCopiesFit(const QImage& image, const std::vector<QImage>& copies)
 {
-    if (copies.empty()) return true;
-    if (!Reducible(image.format()) || copies.front().format() != image.format() ||
-        copies.front().size() != HalfSize(image.size()))
-        return false;
-    QRect changed = pixels & image.rect();
-    const QImage* from = &image;
-    for (QImage& to : copies) {
-        if (changed.isEmpty()) break;
-        const QRect area = QRect(QPoint(changed.left() / 2, changed.top() / 2),
-                                 QPoint(changed.right() / 2, changed.bottom() / 2)) &
-                           to.rect();
-        Halve(*from, to, area);
-        changed = area;
-        from = &to;
-    }
-    return true;
+    return copies.empty() || (Reducible(image.format()) && copies.front().format() == image.format() &&
+                              copies.front().size() == HalfSize(image.size()));
+}
+
+void RefreshReducedLevel(const QImage& from, QImage& to, int level, const QRect& pixels)
+{
+    // Pixel x of the picture lies under pixel x >> level of copy `level`.
+    const QRect changed = pixels.normalized();
+    if (changed.isEmpty() || changed.right() < 0 || changed.bottom() < 0) return;
+    const QRect area = QRect(QPoint(std::max(0, changed.left()) >> level, std::max(0, changed.top()) >> level),
+                             QPoint(changed.right() >> level, changed.bottom() >> level)) &
+                       to.rect();
+    if (!area.isEmpty()) Halve(from, to, area);
 }
 
 int ReductionLevelFor(double scale)

@@ -124,6 +124,32 @@ TEST_F(View, AReducedViewIsPaintedFromTheReducedCopy)
     EXPECT_EQ(ReductionLevelFor(0.01), 6);
 }
 
+TEST_F(View, WritesBetweenTwoPaintsAreShownByTheNextReducedPaint)
+{
+    // The copies are brought up to date when painted: after writes no one read, each zoom
+    // (a different copy each time, some skipped at the writes before) paints what a control
+    // given the written picture afresh paints.
+    LeadControl c;
+    c.SetUnit(kUnitPixels);
+    c.resize(64, 40);
+    c.SetBitmap(Noise(256, 160));
+    c.SetZoom(25);
+    Painted(c);
+    int round = 0;
+    for (const int zoom : {25, 50, 12, 25}) {
+        for (const QRect r : {QRect(9 + 40 * round, 7, 33, 21), QRect(101, 3 + 30 * round, 1, 57)})
+            c.CombineBitmaps(r.x(), r.y(), r.width(), r.height(), Flat(r.width(), r.height(), 0x102030 * (round + 1)),
+                             0, 0, kCombineCopy);
+        ++round;
+        c.SetZoom(zoom);
+        LeadControl fresh;
+        fresh.resize(64, 40);
+        fresh.SetBitmap(Picture(c.Picture().Image().copy()));
+        fresh.SetZoom(zoom);
+        EXPECT_EQ(Painted(c), Painted(fresh)) << "at " << zoom << " %";
+    }
+}
+
 TEST_F(View, AnEnlargedScrollingViewShowsEachPixelAsABlock)
 {
     LeadControl c;
