@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace imaging;
@@ -89,6 +91,35 @@ TEST_F(View, ReducedCopiesAverageTwoByTwoBlocks)
     EXPECT_EQ(g[0].format(), QImage::Format_Grayscale8);
     EXPECT_EQ(g[0].constScanLine(0)[0], 64);  // 255 / 4 rounded
     EXPECT_EQ(g[0].constScanLine(0)[1], 0);
+}
+
+TEST_F(View, EveryPixelOfAWideReducedCopyIsTheRoundedAverageOfItsBlock)
+{
+    // Wide and odd enough for the runs of several pixels at a time and the pixels after them;
+    // every channel, alpha too, differs from pixel to pixel.
+    const int w = 43, h = 7;
+    QImage img(w, h, QImage::Format_ARGB32);
+    unsigned v = 777;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1103515245u + 12345u;
+            img.setPixel(x, y, (v >> 4) ^ (v << 9));
+        }
+    const std::vector<QImage> copies = MakeReducedCopies(img);
+    ASSERT_FALSE(copies.empty());
+    const QImage& half = copies.front();
+    ASSERT_EQ(half.size(), QSize(22, 4));
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = 0; x < half.width(); ++x) {
+            const int xa = 2 * x, xb = std::min(2 * x + 1, w - 1), ya = 2 * y, yb = std::min(2 * y + 1, h - 1);
+            QRgb expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const unsigned sum = ((img.pixel(xa, ya) >> shift) & 0xff) + ((img.pixel(xb, ya) >> shift) & 0xff) +
+                                     ((img.pixel(xa, yb) >> shift) & 0xff) + ((img.pixel(xb, yb) >> shift) & 0xff);
+                expected |= ((sum + 2) / 4) << shift;
+            }
+            ASSERT_EQ(half.pixel(x, y), expected) << x << "," << y;
+        }
 }
 
 TEST_F(View, ACombineRefreshesOnlyItsRectangleOfTheReducedCopiesAndLeavesThemExact)
