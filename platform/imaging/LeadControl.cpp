@@ -85,6 +85,7 @@ void LeadControl::PictureChanged()
     displayRect_.reset();
     if (picture_.IsEmpty()) {
         reduced_.clear();
+        reducedDirty_.clear();
         reducedKey_ = 0;
     }
     // A new picture is shown from its top-left corner.

@@ -263,8 +263,9 @@ public:
     int SourceHeight() const { return SourceRect().height(); }
     // Reduced copies of the picture: copy k is the picture halved k times (each pixel the
     // average of 2 x 2), down to a few pixels. A reduced view is painted from them. They are
-    // made once per picture, when first needed; CombineBitmaps refreshes only the rectangle
-    // it wrote, and so does PictureRectChanged after a write through MutablePicture().
+    // made once per picture, when first needed; CombineBitmaps notes only the rectangle it
+    // wrote, and so does PictureRectChanged after a write through MutablePicture(). A copy is
+    // brought up to date over what was written since when it is painted or read (ReducedCopy).
     void PrepareReducedCopies() const;
     int ReducedCopyCount() const;          // copies 1 .. count exist (after preparing)
     const QImage& ReducedCopy(int k) const;  // k >= 1; prepares the copies when needed
@@ -323,6 +324,7 @@ private:
     void ScrollBy(int dx, int dy);
     void PaintExposed(QPainter& painter, const QRect& exposed) const;
     void RefreshReducedCopies(const QRect& pixels, qint64 keyBefore);
+    void CatchUpReducedCopies(int k) const;  // copies 1 .. k over what was written since
     // Repaints the part of the control that shows the picture rectangle `pixels`.
     void UpdatePictureRect(const QRect& pixels);
 
@@ -370,6 +372,7 @@ private:
     // buffers from the imaging layer's pool).
     QImage spare_;
     void KeepSpare(QImage pixels);
+    mutable std::vector<QRect> reducedDirty_;  // per copy: picture pixels written since it was made
     // Selection marking (the editor).
     int regionMarking_ = 0;
     int regionFrame_ = 0;

@@ -217,11 +217,13 @@ void LeadControl::PrepareReducedCopies() const
     const QImage& image = picture_.Image();
     if (image.isNull()) {
         reduced_.clear();
+        reducedDirty_.clear();
         reducedKey_ = 0;
         return;
     }
     if (reducedKey_ == image.cacheKey() && !reduced_.empty()) return;
     reduced_ = MakeReducedCopies(image);
+    reducedDirty_.assign(reduced_.size(), QRect());
     reducedKey_ = image.cacheKey();
 }
 
@@ -235,20 +237,41 @@ const QImage& LeadControl::ReducedCopy(int k) const
 {
     PrepareReducedCopies();
     if (k < 1 || k > int(reduced_.size())) RaiseKitError(kerr::InvalidParameter);
+    CatchUpReducedCopies(k);
     return reduced_[std::size_t(k - 1)];
 }
 
 void LeadControl::RefreshReducedCopies(const QRect& pixels, qint64 keyBefore)
 {
-    // Copies made for the picture as it was before the write are brought up to date over
-    // the written rectangle; copies of an older picture are left to be made anew.
+    // Copies made for the picture as it was before the write keep belonging to it: the written
+    // rectangle is noted for each, and a copy is brought up to date over what was written
+    // since only when it is painted or read (a drag writes many times between two paints, and
+    // most copies are never shown). Copies of an older picture are left to be made anew.
     if (reduced_.empty() || reducedKey_ != keyBefore) return;
-    if (!RefreshReducedRect(picture_.Image(), reduced_, pixels)) {
+    const QImage& image = picture_.Image();
+    if (!ReducedCopiesFit(image, reduced_)) {
         reduced_.clear();
+        reducedDirty_.clear();
         reducedKey_ = 0;
         return;
     }
-    reducedKey_ = picture_.Image().cacheKey();
+    const QRect changed = pixels & image.rect();
+    for (QRect& dirty : reducedDirty_) dirty |= changed;
+    reducedKey_ = image.cacheKey();
+}
+
+void LeadControl::CatchUpReducedCopies(int k) const
+{
+    // Each copy from the one a level up, which is brought up to date first.
+    const QImage* from = &picture_.Image();
+    for (std::size_t j = 0; j < std::size_t(k) && j < reduced_.size(); ++j) {
+        QRect& dirty = reducedDirty_[j];
+        if (!dirty.isEmpty()) {
+            RefreshReducedLevel(*from, reduced_[j], int(j + 1), dirty);
+            dirty = QRect();
+        }
+        from = &reduced_[j];
+    }
 }
 
 void LeadControl::PictureRectChanged(const QRect& pixels)
@@ -327,7 +350,7 @@ void LeadControl::PaintExposed(QPainter& p, const QRect& exposed) const
     // Reduced: from the reduced copy just larger than the view, smoothed the rest of the way.
     // The reduced copies hold the picture itself: a paint adjustment shows from the adjusted copy.
     const int k = PaintAdjusted() ? 0 : std::min(ReductionLevelFor(std::max(sx, sy)), ReducedCopyCount());
-    const QImage& image = k == 0 ? ShownImage() : reduced_[std::size_t(k - 1)];
+    const QImage& image = k == 0 ? ShownImage() : ReducedCopy(k);
     const double f = std::ldexp(1.0, k);
     const QRectF at(from.left() / f, from.top() / f, from.width() / f, from.height() / f);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace imaging {
 
 namespace {
@@ -49,7 +53,28 @@ void Halve(const QImage& from, QImage& to, const QRect& area)
             const auto* a = reinterpret_cast<const std::uint32_t*>(from.constScanLine(ya));
             const auto* b = reinterpret_cast<const std::uint32_t*>(from.constScanLine(yb));
             auto* o = reinterpret_cast<std::uint32_t*>(to.scanLine(y));
-            for (int x = x0; x < x1; ++x) o[x] = Average4(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
+            int x = x0;
+#ifdef __SSE2__
+            // Four pixels at a time: the channels widened to 16 bits, the two rows added, then
+            // each pixel's two halves (the two columns), rounded as Average4 rounds.
+            const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+            for (; x + 4 <= x1; x += 4) {
+                const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x));
+                const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x + 4));
+                const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x));
+                const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x + 4));
+                const __m128i s0 = _mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));
+                const __m128i s1 = _mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));
+                const __m128i s2 = _mm_add_epi16(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));
+                const __m128i s3 = _mm_add_epi16(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
+                const __m128i t01 = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
+                const __m128i t23 = _mm_add_epi16(_mm_unpacklo_epi64(s2, s3), _mm_unpackhi_epi64(s2, s3));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x),
+                                 _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(t01, two), 2),
+                                                  _mm_srli_epi16(_mm_add_epi16(t23, two), 2)));
+            }
+#endif
+            for (; x < x1; ++x) o[x] = Average4(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
             for (int x = std::max(x1, x0); x <= area.right(); ++x) {
                 const int xa = std::min(2 * x, fw - 1);
                 o[x] = Average4(a[xa], a[xa], b[xa], b[xa]);
@@ -81,24 +106,21 @@ std::vector<QImage> MakeReducedCopies(const QImage& image)
     return copies;
 }
 
-bool RefreshReducedRect(const QImage& image, std::vector<QImage>& copies, const QRect& pixels)
+bool ReducedCopiesFit(const QImage& image, const std::vector<QImage>& copies)
 {
-    if (copies.empty()) return true;
-    if (!Reducible(image.format()) || copies.front().format() != image.format() ||
-        copies.front().size() != HalfSize(image.size()))
-        return false;
-    QRect changed = pixels & image.rect();
-    const QImage* from = &image;
-    for (QImage& to : copies) {
-        if (changed.isEmpty()) break;
-        const QRect area = QRect(QPoint(changed.left() / 2, changed.top() / 2),
-                                 QPoint(changed.right() / 2, changed.bottom() / 2)) &
-                           to.rect();
-        Halve(*from, to, area);
-        changed = area;
-        from = &to;
-    }
-    return true;
+    return copies.empty() || (Reducible(image.format()) && copies.front().format() == image.format() &&
+                              copies.front().size() == HalfSize(image.size()));
+}
+
+void RefreshReducedLevel(const QImage& from, QImage& to, int level, const QRect& pixels)
+{
+    // Pixel x of the picture lies under pixel x >> level of copy `level`.
+    const QRect changed = pixels.normalized();
+    if (changed.isEmpty() || changed.right() < 0 || changed.bottom() < 0) return;
+    const QRect area = QRect(QPoint(std::max(0, changed.left()) >> level, std::max(0, changed.top()) >> level),
+                             QPoint(changed.right() >> level, changed.bottom() >> level)) &
+                       to.rect();
+    if (!area.isEmpty()) Halve(from, to, area);
 }
 
 int ReductionLevelFor(double scale)

@@ -14,9 +14,14 @@ namespace imaging {
 // grey pictures keep their format; others are reduced as 32-bit colour.
 std::vector<QImage> MakeReducedCopies(const QImage& image);
 
-// Brings `copies` up to date after `image` changed inside `pixels` only. False when the
-// copies do not belong to a picture of this size and format (they must then be made anew).
-bool RefreshReducedRect(const QImage& image, std::vector<QImage>& copies, const QRect& pixels);
+// Whether `copies` belong to a picture of the size and format of `image` (else they must be
+// made anew after it changed).
+bool ReducedCopiesFit(const QImage& image, const std::vector<QImage>& copies);
+
+// Brings copy `level` (>= 1) up to date from `from`, the picture (level 1) or the copy one
+// level up, after the picture changed inside `pixels` (picture pixels) only. The copies of
+// the levels above must already be up to date there.
+void RefreshReducedLevel(const QImage& from, QImage& to, int level, const QRect& pixels);
 
 // The copy to paint from when the picture is shown at `scale` (< 1) of its size: the
 // smallest one that is still at least as large as the view (0: the picture itself).

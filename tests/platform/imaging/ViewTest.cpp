@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace imaging;
@@ -91,6 +93,35 @@ TEST_F(View, ReducedCopiesAverageTwoByTwoBlocks)
     EXPECT_EQ(g[0].constScanLine(0)[1], 0);
 }
 
+TEST_F(View, EveryPixelOfAWideReducedCopyIsTheRoundedAverageOfItsBlock)
+{
+    // Wide and odd enough for the runs of several pixels at a time and the pixels after them;
+    // every channel, alpha too, differs from pixel to pixel.
+    const int w = 43, h = 7;
+    QImage img(w, h, QImage::Format_ARGB32);
+    unsigned v = 777;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1103515245u + 12345u;
+            img.setPixel(x, y, (v >> 4) ^ (v << 9));
+        }
+    const std::vector<QImage> copies = MakeReducedCopies(img);
+    ASSERT_FALSE(copies.empty());
+    const QImage& half = copies.front();
+    ASSERT_EQ(half.size(), QSize(22, 4));
+    for (int y = 0; y < half.height(); ++y)
+        for (int x = 0; x < half.width(); ++x) {
+            const int xa = 2 * x, xb = std::min(2 * x + 1, w - 1), ya = 2 * y, yb = std::min(2 * y + 1, h - 1);
+            QRgb expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const unsigned sum = ((img.pixel(xa, ya) >> shift) & 0xff) + ((img.pixel(xb, ya) >> shift) & 0xff) +
+                                     ((img.pixel(xa, yb) >> shift) & 0xff) + ((img.pixel(xb, yb) >> shift) & 0xff);
+                expected |= ((sum + 2) / 4) << shift;
+            }
+            ASSERT_EQ(half.pixel(x, y), expected) << x << "," << y;
+        }
+}
+
 TEST_F(View, ACombineRefreshesOnlyItsRectangleOfTheReducedCopiesAndLeavesThemExact)
 {
     LeadControl c;
@@ -122,6 +153,32 @@ TEST_F(View, AReducedViewIsPaintedFromTheReducedCopy)
     EXPECT_EQ(ReductionLevelFor(0.3), 1);
     EXPECT_EQ(ReductionLevelFor(0.25), 2);
     EXPECT_EQ(ReductionLevelFor(0.01), 6);
+}
+
+TEST_F(View, WritesBetweenTwoPaintsAreShownByTheNextReducedPaint)
+{
+    // The copies are brought up to date when painted: after writes no one read, each zoom
+    // (a different copy each time, some skipped at the writes before) paints what a control
+    // given the written picture afresh paints.
+    LeadControl c;
+    c.SetUnit(kUnitPixels);
+    c.resize(64, 40);
+    c.SetBitmap(Noise(256, 160));
+    c.SetZoom(25);
+    Painted(c);
+    int round = 0;
+    for (const int zoom : {25, 50, 12, 25}) {
+        for (const QRect r : {QRect(9 + 40 * round, 7, 33, 21), QRect(101, 3 + 30 * round, 1, 57)})
+            c.CombineBitmaps(r.x(), r.y(), r.width(), r.height(), Flat(r.width(), r.height(), 0x102030 * (round + 1)),
+                             0, 0, kCombineCopy);
+        ++round;
+        c.SetZoom(zoom);
+        LeadControl fresh;
+        fresh.resize(64, 40);
+        fresh.SetBitmap(Picture(c.Picture().Image().copy()));
+        fresh.SetZoom(zoom);
+        EXPECT_EQ(Painted(c), Painted(fresh)) << "at " << zoom << " %";
+    }
 }
 
 TEST_F(View, AnEnlargedScrollingViewShowsEachPixelAsABlock)
