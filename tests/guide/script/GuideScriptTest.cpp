@@ -179,7 +179,6 @@ protected:
 // its mark, three blocks reached the batch folder, and "Нет" leaves nothing of the run.
 TEST_F(ScriptRunTest, WholeDemonstrationStageByStage)
 {
-    GTEST_SKIP() << "needs the costume tool (editor tools issue) and the batch button (batch register issue)";
     TrimAndRotate& w = Start();
     const Kept before = Keep();
     StageNotes notes;
