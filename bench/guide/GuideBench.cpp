@@ -69,7 +69,7 @@ void BM_WholeDemonstration(benchmark::State& state)
 
 BENCHMARK(BM_WholeDemonstration)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 
-// Keeps the real and processor time of each run (the median when repeated).
+// Keeps the paced section's real and processor time (the median when repeated).
 class ShareReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -78,6 +78,7 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations <= 0) continue;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            if (r.run_name.function_name != "BM_PacedSection") continue;
             real = r.GetAdjustedRealTime();
             cpu = r.GetAdjustedCPUTime();
         }
