@@ -2,7 +2,7 @@
 
 #include "workspace/AppGlobals.h"
 #include "workspace/IntErrors.h"
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 #include "workspace/TrimAndRotate.h"
 #include "workspace/VantorelFunctions.h"
 #include "workspace/WorkspaceHost.h"

@@ -13,3 +13,5 @@ inline vt::print::PageParams gPageParams;
 inline std::int16_t gPhotoQty = 1;
 // File name of the current photo without its extension (the file-name signature).
 inline QString gPhotoFileTitle;
+// A printer (or the print-to-file canvas) gave page parameters.
+inline bool gPrinterAvailable = false;

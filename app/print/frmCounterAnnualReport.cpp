@@ -3,7 +3,7 @@
 #include "print/SheetPrinting.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/IntErrors.h"
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 #include "workspace/frmMain.h"
 
 #include "core/NumberedError.h"

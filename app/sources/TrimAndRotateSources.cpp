@@ -16,6 +16,12 @@
 
 void TrimAndRotate::ShowLoadingParameters() { FrmParameters::ShowLoadingParameters(); }
 
+void TrimAndRotate::mnuFileTwain_Click()
+{
+    FileFromCommandLine = false;
+    GetPhoto(3, gFixRotate, true, QString());
+}
+
 void TrimAndRotate::ConnectSourcesHandlers()
 {
     SysInfo1 = new sources::SysInfoControl(this, QStringLiteral("SysInfo1"));

@@ -11,7 +11,6 @@
 #include "workspace/IntErrors.h"
 #include "workspace/PhotoFormats.h"
 #include "workspace/SettingsLoader.h"
-#include "workspace/WorkspacePendingServices.h"
 #include "workspace/WorkspaceControls.h"
 
 #include "imaging/LeadControl.h"
@@ -23,9 +22,11 @@
 // Photo sources (app/sources).
 #include "sources/SysInfoControl.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,6 +41,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,12 @@ namespace vt::guide {
 struct GuideRuntime;
 }
 class frmShowAccum;
+
+// The common dialog control: only the colour chooser's two options are used.
+struct CommonDialogControl {
+    long colorChooserFlags = 0;
+    bool cancelRaisesError = false;
+};
 
 class TrimAndRotate : public QWidget {
     Q_OBJECT

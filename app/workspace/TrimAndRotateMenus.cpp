@@ -3,6 +3,8 @@
 
 #include "workspace/TrimAndRotate.h"
 #include "workspace/MenuCheckMarks.h"
+#include "workspace/frmAbout.h"
+#include "workspace/frmMain.h"
 
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
@@ -354,6 +356,11 @@ void TrimAndRotate::mnuFileExit_Click() {
         // The workspace lives in the main window: closing that closes the workspace first.
         window()->close();
     });
+}
+
+void TrimAndRotate::ShowAboutWindow()
+{
+    ShowErrors([&] { frmAbout::ShowAbout(gFrmMain ? static_cast<QWidget*>(gFrmMain) : this); });
 }
 
 void TrimAndRotate::mnuHelpContents_Click() {

@@ -6,7 +6,7 @@
 #include "ui/Help.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/IntErrors.h"
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 #include "workspace/PhotoFormats.h"
 #include "workspace/SettingsLoader.h"
 #include "workspace/WorkspaceHost.h"

@@ -5,7 +5,7 @@
 #include "ui/Windows.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/IntErrors.h"
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 #include "workspace/WorkspaceHost.h"
 #include "workspace/frmAbout.h"
 

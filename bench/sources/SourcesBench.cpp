@@ -26,7 +26,7 @@
 #include "sources/QevoraDispatch.h"
 #include "sources/frmCamera.h"
 #include "workspace/AppGlobals.h"
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 
 #include "settings/Settings.h"
 

@@ -12,7 +12,7 @@
 #include "settings/Settings.h"
 #include "ui/Events.h"
 #include "ui/Units.h"
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 
 #include "ScriptedPrompter.h"
 #include "TestEnvironment.h"

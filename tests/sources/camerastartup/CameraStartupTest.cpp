@@ -1,7 +1,7 @@
 #include "sources/ForKorvell.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/IntErrors.h"
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 
 #include "com/Client.h"
 #include "core/NumberedError.h"

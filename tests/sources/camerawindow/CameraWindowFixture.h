@@ -11,7 +11,7 @@
 #include "WorkspaceFixture.h"
 
 #include "sources/frmCamera.h"
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 
 #include "FakeAspiModule.h"
 #include "SimCamera.h"

@@ -1,7 +1,6 @@
 #pragma once
 // Calls that the start-up and the main window make into the printing, photo-source and
-// guide subsystems. Each does the least its caller relies on until its subsystem lands
-// and replaces it.
+// guide subsystems, declared here so that start-up needs none of their headers.
 
 class QWidget;
 

@@ -1,20 +1,11 @@
-#include "workspace/PendingServices.h"
+#include "workspace/SubsystemCalls.h"
 
 #include "print/PrinterModeStore.h"
 #include "registry/Registry.h"
-#include "settings/Settings.h"
 #include "sources/ForKorvell.h"
-#include "ui/Events.h"
-#include "ui/Windows.h"
 #include "workspace/AppGlobals.h"
 
-#include <QCheckBox>
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <filesystem>
 
 // The machine-wide registry hive lies in the program folder, which start-up has just
 // taken (the camera library reads the list from there).
