@@ -6,6 +6,8 @@
 // answers the open-file dialog with the sample and the final question with "Нет", a process
 // service that starts nothing and a printing back end that prints nothing.
 
+#include "DemoPictures.h"
+
 #include "guide/GuideRuntime.h"
 #include "print/BatchRegister.h"
 #include "workspace/AppGlobals.h"
@@ -92,30 +94,6 @@ private:
     QString sample_;
 };
 
-inline QImage Portrait(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(qRgb(200, 210, 225));
-    QPainter p(&img);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(225, 180, 150));
-    p.drawEllipse(QRectF(w * 0.3, h * 0.15, w * 0.4, h * 0.45));
-    p.setBrush(QColor(90, 60, 40));
-    p.drawRect(QRectF(w * 0.15, h * 0.7, w * 0.7, h * 0.3));
-    return img;
-}
-
-inline QImage Suit(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 30, 120));
-    p.drawRect(QRectF(w * 0.1, h * 0.3, w * 0.8, h * 0.7));
-    return img;
-}
-
 inline void AddFormat(const char* name, float width, float height, std::int16_t qty, std::int16_t colour)
 {
     PhotoFormatRecord f;
@@ -142,8 +120,8 @@ inline DemonstrationRun PlayWholeDemonstration()
     gAppPath = dir;
     QDir().mkpath(dir + QStringLiteral("/SampPhot"));
     QDir().mkpath(dir + QStringLiteral("/Dress"));
-    demo::Portrait(360, 480).save(dir + QStringLiteral("/SampPhot/Obrazec.bmp"));
-    demo::Suit(300, 200).save(dir + QStringLiteral("/Dress/Suit4.bmp"));
+    Portrait(360, 480).save(dir + QStringLiteral("/SampPhot/Obrazec.bmp"));
+    Suit(300, 200).save(dir + QStringLiteral("/Dress/Suit4.bmp"));
     gPhotoFormats.clear();
     demo::AddFormat("Паспорт РФ", 35, 45, 4, 0);
     demo::AddFormat("Загранпаспорт", 35, 45, 2, 1);
