@@ -13,11 +13,6 @@ namespace vt::editor {
 
 namespace {
 
-int Whole(double v)
-{
-    return int(vt::RoundHalfEven(v));
-}
-
 // The passes of a brush of 7 pixels and more: round(hardness x f) + a, worked in single
 // precision as the factors are singles (hardness 10 at 0.05 gives 0.5 and so 2 passes, not 3).
 int SoftenPassesOf(int diameter, int hardness)
@@ -43,12 +38,12 @@ BrushPlan PlanBrush(int diameter, int intensity, int hardness)
     BrushPlan plan;
     const bool hard = hardness < 0;
     plan.Hardness = hard ? 100 : hardness;
-    plan.EffectiveHardness = Whole(plan.Hardness * 0.85) + 15;
+    plan.EffectiveHardness = int(Whole(plan.Hardness * 0.85)) + 15;
     plan.Side = diameter + 10;
-    plan.Peak = Whole(intensity / 100.0 * 255);
+    plan.Peak = int(Whole(intensity / 100.0 * 255));
     plan.Rings = int((1 - plan.EffectiveHardness / 100.0) * (plan.Side - 8) / 2);
     if (plan.Rings == 0) plan.Rings = 1;
-    for (int i = 1; i <= plan.Rings; ++i) plan.Levels.push_back(Whole(double(i) * plan.Peak / plan.Rings));
+    for (int i = 1; i <= plan.Rings; ++i) plan.Levels.push_back(int(Whole(double(i) * plan.Peak / plan.Rings)));
     if (hard || diameter < 4) return plan;
     if (diameter == 4) {
         plan.SoftenPasses = 1;

@@ -9,14 +9,10 @@
 
 namespace vt::editor {
 
-namespace {
-
 long Whole(double v)
 {
     return long(vt::RoundHalfEven(v));
 }
-
-}  // namespace
 
 int ZoomOfPosition(double s)
 {

@@ -10,6 +10,9 @@
 
 namespace vt::editor {
 
+// A twips or pixel figure as a whole number, halves to even.
+long Whole(double v);
+
 // A rectangle in twips.
 struct TwipsRect {
     long Left = 0, Top = 0, Width = 0, Height = 0;

@@ -36,10 +36,7 @@ constexpr int kPointerDrag = 99;   // the costume pointer (PointerIcon)
 constexpr int kPointerMove = 15;   // the four-way move pointer
 constexpr int kTiltStep = 20;      // hundredths of a degree per step of the slider
 
-long Whole(double v)
-{
-    return long(vt::RoundHalfEven(v));
-}
+using vt::editor::Whole;
 
 // A value the costume rectangle holds (Integer), failing beyond that range.
 std::int16_t Integer(double v)

@@ -16,10 +16,7 @@
 
 namespace {
 
-long Whole(double v)
-{
-    return long(vt::RoundHalfEven(v));
-}
+using vt::editor::Whole;
 
 // Integer part (towards zero), failing for a value no Long holds.
 long IntegerPart(double v)

@@ -17,10 +17,7 @@ namespace {
 
 constexpr long kWhite = 0xFFFFFF;
 
-long Whole(double v)
-{
-    return long(vt::RoundHalfEven(v));
-}
+using vt::editor::Whole;
 
 // The tools that show the pointer's picture coordinates while no button is held.
 bool ShowsCoordinates(int tool)

@@ -15,10 +15,7 @@ using vt::editor::PanelPosition;
 
 namespace {
 
-long Whole(double v)
-{
-    return long(vt::RoundHalfEven(v));
-}
+using vt::editor::Whole;
 
 int ButtonBits(Qt::MouseButtons b)
 {

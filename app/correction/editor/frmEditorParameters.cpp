@@ -23,10 +23,7 @@ constexpr int kBlur = 4;
 constexpr long kBelowToolBar = 60;  // twips between the tool bar and the panel
 constexpr long kLeftMargin = 100;   // twips: a panel that would start left of the window
 
-long Whole(double v)
-{
-    return long(vt::RoundHalfEven(v));
-}
+using vt::editor::Whole;
 
 // The box's leading number as a whole number within [low, high]: letters read as 0, numbers
 // beyond any integer type end at the nearer limit.

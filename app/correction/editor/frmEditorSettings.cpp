@@ -38,10 +38,7 @@ ToolDefaults DefaultsOf(int tool)
                         tool == kBlur ? -1000L : 1L};
 }
 
-long Whole(double v)
-{
-    return long(vt::RoundHalfEven(v));
-}
+using vt::editor::Whole;
 
 void SetSwatch(QLabel* swatch, long colour)
 {

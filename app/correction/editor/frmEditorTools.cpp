@@ -52,10 +52,7 @@ const ToolSetup kTools[14] = {
 
 const QString kWheelTip = QStringLiteral("Для изменения масштаба отображения фотографии воспользуйтесь колесиком мышки");
 
-long Whole(double v)
-{
-    return long(vt::RoundHalfEven(v));
-}
+using vt::editor::Whole;
 
 // The tools whose brush outline is sized at selection (the selections and the costume tools
 // leave it as it was).

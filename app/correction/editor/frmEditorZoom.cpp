@@ -5,14 +5,7 @@
 
 #include "core/Numbers.h"
 
-namespace {
-
-long Whole(double v)
-{
-    return long(vt::RoundHalfEven(v));
-}
-
-}  // namespace
+using vt::editor::Whole;
 
 void frmEditor::ApplyZoom(int z)
 {

@@ -417,7 +417,9 @@ TEST_P(ScriptStopTest, StopInsideADrivenWindowClosesItAsCancel)
     prompts->ExpectMessage(ui::MsgResult::OK, kAborted);
     w.TutorStep1();
     EXPECT_TRUE(sent);
-    if (frmEditor* e = EditorIfLoaded()) EXPECT_FALSE(e->isVisible());
+    if (frmEditor* e = EditorIfLoaded()) {
+        EXPECT_FALSE(e->isVisible());
+    }
     EXPECT_EQ(frmAdjust::Current(), nullptr);
     ExpectNothingOfTheGuideLeft(w);
 }
