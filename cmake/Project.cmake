@@ -97,3 +97,39 @@ function(vt_test)
     TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VT_SOURCE_DIR=${CMAKE_SOURCE_DIR};VT_PROGRAM_DIR=${VT_PROGRAM_DIR};${A_ENV}")
 endfunction()
+
+# A test executable that runs on a private X server (tests/support/xserver), registered once
+# per variant "<wm>:<WIDTH>x<HEIGHT>" (wm: bare or openbox) as <name>_<wm>_<WIDTH>x<HEIGHT>.
+#   vt_x_test(NAME <name> LABEL <area> VARIANTS <variants...> LIBS <deps...> [DIRS <dirs>] [SOURCES <files>]
+#             [ENV <VAR=value...>] [TIMEOUT <s>])
+# Each variant is skipped, with the reason, only where no X server can start.
+function(vt_x_test)
+  cmake_parse_arguments(A "" "NAME;LABEL;TIMEOUT" "LIBS;DIRS;ENV;SOURCES;VARIANTS" ${ARGN})
+  if(NOT A_DIRS)
+    set(A_DIRS .)
+  endif()
+  set(sources ${A_SOURCES})
+  foreach(d ${A_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_executable(${A_NAME} ${sources})
+  target_compile_options(${A_NAME} PRIVATE ${VT_WARNINGS})
+  set_target_properties(${A_NAME} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} vt_x_test_main GTest::gmock GTest::gtest Threads::Threads)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  foreach(variant ${A_VARIANTS})
+    string(REPLACE ":" ";" parts "${variant}")
+    list(GET parts 0 wm)
+    list(GET parts 1 screen)
+    set(test_name ${A_NAME}_${wm}_${screen})
+    add_test(NAME ${test_name} COMMAND ${A_NAME})
+    set_tests_properties(${test_name} PROPERTIES
+      LABELS ${A_LABEL}
+      TIMEOUT ${A_TIMEOUT}
+      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+      ENVIRONMENT "VT_X_WM=${wm};VT_X_SCREEN=${screen};VT_SOURCE_DIR=${CMAKE_SOURCE_DIR};VT_PROGRAM_DIR=${VT_PROGRAM_DIR};${A_ENV}")
+  endforeach()
+endfunction()

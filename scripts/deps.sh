@@ -11,11 +11,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg-turbo-progs libjpeg62-turbo-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth x11-utils openbox
   fonts-dejavu-core
   libgraphicsmagick1-dev
   cups-daemon libcups2-dev poppler-utils
   xdg-utils fonts-liberation2
+  libtiff-dev qt6-translations-l10n
 )
 
 missing=()
