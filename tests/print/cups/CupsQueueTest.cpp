@@ -28,8 +28,9 @@ namespace {
 vt::test::PrivateCups* gCups = nullptr;
 QString gCupsProblem;
 
-// A photo printer that feeds A5 by default and prints to the edge, and an office printer
-// with A4 by default and 4.2 mm it cannot print on at either side.
+// A photo printer that feeds A5 by default and prints to the edge; an office printer with A4
+// by default and 4.2 mm it cannot print on at either side; and the same A4 printer set up
+// by its administrator for landscape pages at 600 dpi.
 constexpr double kOfficeSideMm = 4.2;
 std::vector<vt::test::QueueSpec> Queues()
 {
@@ -37,7 +38,9 @@ std::vector<vt::test::QueueSpec> Queues()
     return {{QStringLiteral("Photo"), {QueuePaper{QStringLiteral("A5")}, QueuePaper{QStringLiteral("A4")},
                                        QueuePaper{QStringLiteral("Letter")}}},
             {QStringLiteral("Office"), {QueuePaper{QStringLiteral("A4"), kOfficeSideMm},
-                                        QueuePaper{QStringLiteral("A5"), kOfficeSideMm}}}};
+                                        QueuePaper{QStringLiteral("A5"), kOfficeSideMm}}},
+            {QStringLiteral("Wide"), {QueuePaper{QStringLiteral("A4"), kOfficeSideMm}}, 600,
+             {QStringLiteral("orientation-requested 4")}}};
 }
 
 constexpr double kTwipsPerMm = 1440.0 / 25.4;
@@ -287,6 +290,37 @@ TEST_F(CupsQueueTest, ChoosingAnotherQueueTakesItsOwnPaperAndMargins)
     EXPECT_EQ(s.lblPaperHeight->text(), QStringLiteral("210"));
     EXPECT_EQ(s.PhysOffsetLeft, 0);
     EXPECT_EQ(prompts->MessageTexts().size(), 1);
+}
+
+TEST_F(CupsQueueTest, QueuesDefaultOrientationAndResolutionAreTakenWithTheMarginsTurned)
+{
+    printing::ModeBytes mode;
+    ASSERT_TRUE(vt::print::GetPrinterSettings(QStringLiteral("Wide"), mode)) << gCups->LogTail().toStdString();
+    const auto m = printing::DecodeMode(mode);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->orientation, printing::Orientation::Landscape);
+    EXPECT_EQ(vt::print::ModeOrientation(mode), 2);  // what the setup window's buttons show
+    EXPECT_EQ(m->resolution, 600);
+    EXPECT_EQ(m->paperName, "A4");
+
+    // Measured without a mode of ours, and with the mode it reports: the page lies turned,
+    // so the sheet's unprintable sides are the page's top and bottom.
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        auto dc = printing::Backend().CreateContext(QStringLiteral("Wide"));
+        ASSERT_TRUE(dc);
+        if (reset) ASSERT_TRUE(vt::print::SetPrinterSettings(QStringLiteral("Wide"), mode, *dc));
+        vt::print::PrinterPageParams page;
+        ASSERT_EQ(vt::print::GetPrinterPageParameters(*dc, page, vt::print::kScaleTwips), 1);
+        EXPECT_EQ(page.DpiX, 600);
+        const double pixel = page.TwipsPerPixelX, paper = 10 + pixel;
+        EXPECT_NEAR(page.PhysWidth, 297 * kTwipsPerMm, paper);
+        EXPECT_NEAR(page.PhysHeight, 210 * kTwipsPerMm, paper);
+        EXPECT_EQ(page.OffsetX, 0);
+        EXPECT_NEAR(page.OffsetY, kOfficeSideMm * kTwipsPerMm, pixel);
+        EXPECT_NEAR(page.HorzRes, 297 * kTwipsPerMm, paper);
+        EXPECT_NEAR(page.VertRes, (210 - 2 * kOfficeSideMm) * kTwipsPerMm, paper + pixel);
+    }
 }
 
 TEST_F(CupsQueueTest, PrintButtonPutsTheSheetOnTheQueueWithTheStoredPaper)

@@ -47,8 +47,8 @@ constexpr PaperSize kPapers[] = {{"A4", 595.28, 841.89}, {"A5", 419.53, 595.28},
 QString Pt(double v) { return QString::number(v, 'f', 2); }
 
 // A PostScript printer description that takes PDF through the given filter, with the papers
-// asked for and their unprintable edges.
-QString Ppd(const std::vector<QueuePaper>& papers, const QString& filter)
+// asked for, their unprintable edges and, when given, a default resolution.
+QString Ppd(const std::vector<QueuePaper>& papers, int resolutionDpi, const QString& filter)
 {
     QString sizes, areas, dims;
     for (const QueuePaper& paper : papers) {
@@ -99,8 +99,9 @@ QString Ppd(const std::vector<QueuePaper>& papers, const QString& filter)
                "%5"
                "*DefaultPaperDimension: %2\n"
                "%6")
-        .arg(filter, first, sizes, QString(sizes).replace(QStringLiteral("*PageSize "), QStringLiteral("*PageRegion ")),
-             areas, dims);
+               .arg(filter, first, sizes,
+                    QString(sizes).replace(QStringLiteral("*PageSize "), QStringLiteral("*PageRegion ")), areas, dims) +
+           (resolutionDpi > 0 ? QStringLiteral("*DefaultResolution: %1dpi\n").arg(resolutionDpi) : QString());
 }
 
 }  // namespace
@@ -169,10 +170,15 @@ void PrivateCups::WriteConfiguration() const
                                    "Shared No\n"
                                    "JobSheets none none\n"
                                    "ErrorPolicy abort-job\n"
+                                   "%4"
                                    "</%1>\n")
                         .arg(&q == &queues_.front() ? QStringLiteral("DefaultPrinter") : QStringLiteral("Printer"),
-                             q.name, OutputFile(q.name));
-        WriteText(etc / "ppd" / (q.name.toStdString() + ".ppd"), Ppd(q.papers, d + QStringLiteral("/filter/passthrough")));
+                             q.name, OutputFile(q.name),
+                             q.jobDefaults.isEmpty() ? QString()
+                                                     : QStringLiteral("Option ") + q.jobDefaults.join(QStringLiteral("\nOption ")) +
+                                                           QLatin1Char('\n'));
+        WriteText(etc / "ppd" / (q.name.toStdString() + ".ppd"),
+                  Ppd(q.papers, q.resolutionDpi, d + QStringLiteral("/filter/passthrough")));
     }
     WriteText(etc / "printers.conf", printers, fs::perms(0600));
 }

@@ -27,6 +27,8 @@ struct QueuePaper {
 struct QueueSpec {
     QString name;
     std::vector<QueuePaper> papers;  // the first is the queue's default
+    int resolutionDpi = 0;           // the printer description's default resolution (0: none)
+    QStringList jobDefaults = {};    // the administrator's defaults, "name value"
 };
 
 class PrivateCups {
