@@ -319,12 +319,21 @@ void TrimAndRotate::PhQtyText_Change()
         return;
     }
     if (n >= 1 && n <= 50) return;  // the scroll bar takes it when the box loses the focus
-    IntErrorMsg(errnum::QuantityRange);
+    {
+        struct Refusing {
+            bool& flag;
+            ~Refusing() { flag = false; }
+        } refusing{quantityRefused_};
+        quantityRefused_ = true;
+        IntErrorMsg(errnum::QuantityRange);
+    }
     PhQtyText->setText(QString::number(PhQtySlider->value()));
 }
 
 void TrimAndRotate::PhQtyText_LostFocus()
 {
+    // The focus went to the refusal message: the previous quantity comes back after it.
+    if (quantityRefused_) return;
     const double n = std::floor(vt::LeadingNumber(PhQtyText->text().toStdString()));
     PhQtySlider->setValue(int(std::clamp(n, 1.0, 50.0)));
 }

@@ -502,6 +502,9 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QSize hostClientPixels_;
     bool unloaded_ = false;
+    // The quantity box's refusal is on screen: the box loses the focus to the message, which
+    // must not hand the refused number to the scroll bar.
+    bool quantityRefused_ = false;
 
     // Demonstration guide.
     void ConnectGuideHandlers();

@@ -1,5 +1,6 @@
 #include "printing/QtPrintBackend.h"
 
+#include "printing/CupsQueue.h"
 #include "printing/ModeDialog.h"
 
 #include <QFontMetricsF>
@@ -28,14 +29,18 @@ void KeepPageSize(PrinterMode& m, const QPageSize& size)
     m.paperHeightUm = std::int32_t(std::lround(mm.height() * 1000.0));
 }
 
+QPageLayout::Orientation LayoutOrientation(Orientation o)
+{
+    return o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
 // Puts a mode into a printer object (orientation, paper, colour, duplex, resolution).
 void ApplyMode(QPrinter& printer, const PrinterMode& m)
 {
     if (m.fields & ModeField::Resolution && m.resolution > 0) printer.setResolution(m.resolution);
     if (m.fields & ModeField::Paper) printer.setPageSize(PageSizeOf(m));
     if (m.fields & ModeField::Orientation)
-        printer.setPageOrientation(m.orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                                           : QPageLayout::Portrait);
+        printer.setPageOrientation(LayoutOrientation(m.orientation));
     if (m.fields & ModeField::Colour)
         printer.setColorMode(m.colour == ColourMode::Monochrome ? QPrinter::GrayScale : QPrinter::Color);
     if (m.fields & ModeField::Duplex) {
@@ -65,6 +70,22 @@ PrinterMode ModeOf(const QPrinter& printer, const QString& name)
     m.resolution = printer.resolution();
     KeepPageSize(m, printer.pageLayout().pageSize());
     return m;
+}
+
+// Points a printer object at a queue with the queue's own defaults: its resolution, paper
+// and orientation. What the scheduler does not state stays as Qt has it.
+void UseQueueDefaults(QPrinter& printer, const QString& name, const CupsQueue* queue)
+{
+    printer.setPrinterName(name);
+    QPageSize paper;
+    if (queue) {
+        if (const int dpi = queue->DefaultResolution(); dpi > 0) printer.setResolution(dpi);
+        if (auto media = queue->DefaultMedia())
+            paper = QPageSize(media->sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    }
+    if (!paper.isValid()) paper = QPrinterInfo::printerInfo(name).defaultPageSize();
+    if (paper.isValid()) printer.setPageSize(paper);
+    printer.setPageOrientation(LayoutOrientation(queue ? queue->DefaultOrientation() : Orientation::Portrait));
 }
 
 QFont FontOf(const PrintFont& f)
@@ -110,21 +131,26 @@ ModeChoices ChoicesOf(const QString& printer, bool pdf)
     return c;
 }
 
+// A printer object for one queue (or the PDF file). It prints on the whole sheet and
+// keeps the printable-area origin itself, at the queue's unprintable margins for the paper
+// in use, so that what Caps reports and where the pictures land are one and the same.
 class QtContext final : public DeviceContext {
 public:
     QtContext(const QString& printer, const QString& pdfFile)
-        : printer_(QPrinter::HighResolution), name_(printer)
+        : printer_(QPrinter::HighResolution), name_(printer), pdf_(!pdfFile.isEmpty())
     {
-        if (!pdfFile.isEmpty()) {
+        if (pdf_) {
             printer_.setOutputFormat(QPrinter::PdfFormat);
             printer_.setOutputFileName(pdfFile);
             printer_.setResolution(600);
             printer_.setPageSize(QPageSize(QPageSize::A4));
-            printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         } else {
-            printer_.setPrinterName(printer);
+            queue_ = CupsQueue::Open(printer);
+            UseQueueDefaults(printer_, printer, queue_.get());
         }
-        printer_.setFullPage(false);
+        printer_.setFullPage(true);
+        printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        KeepMargins();
     }
     ~QtContext() override
     {
@@ -141,22 +167,23 @@ public:
         auto m = DecodeMode(mode);
         if (!m || painter_.isActive()) return false;
         ApplyMode(printer_, *m);
+        KeepMargins();
         return true;
     }
 
     DeviceCaps Caps() const override
     {
         const int res = printer_.resolution();
-        const QPageLayout layout = printer_.pageLayout();
-        const QRect full = layout.fullRectPixels(res);
-        const QRect paint = layout.paintRectPixels(res);
+        const QRect full = printer_.pageLayout().fullRectPixels(res);
+        const QMarginsF m = PageMarginsMm();
+        const auto px = [res](double mm) { return int(std::lround(mm * res / 25.4)); };
         DeviceCaps c;
         c.physicalWidth = full.width();
         c.physicalHeight = full.height();
-        c.printableWidth = paint.width();
-        c.printableHeight = paint.height();
-        c.offsetX = paint.left() - full.left();
-        c.offsetY = paint.top() - full.top();
+        c.offsetX = px(m.left());
+        c.offsetY = px(m.top());
+        c.printableWidth = full.width() - c.offsetX - px(m.right());
+        c.printableHeight = full.height() - c.offsetY - px(m.bottom());
         c.dpiX = res;
         c.dpiY = res;
         return c;
@@ -167,6 +194,8 @@ public:
         if (painter_.isActive()) return false;
         printer_.setDocName(documentName);
         pages_ = 0;
+        const DeviceCaps caps = Caps();
+        origin_ = QPointF(caps.offsetX, caps.offsetY);
         if (!painter_.begin(&printer_)) return false;
         painter_.setRenderHint(QPainter::SmoothPixmapTransform);
         return true;
@@ -182,9 +211,10 @@ public:
     void DrawImage(const QImage& image, const QRectF& twips) override
     {
         if (!painter_.isActive()) return;
-        const double sx = printer_.resolution() / 1440.0;
-        const double sy = printer_.resolution() / 1440.0;
-        painter_.drawImage(QRectF(twips.x() * sx, twips.y() * sy, twips.width() * sx, twips.height() * sy), image);
+        const double s = printer_.resolution() / 1440.0;
+        painter_.drawImage(
+            QRectF(origin_.x() + twips.x() * s, origin_.y() + twips.y() * s, twips.width() * s, twips.height() * s),
+            image);
     }
 
     QSizeF TextExtent(const QString& text, const PrintFont& font) const override
@@ -203,7 +233,7 @@ public:
         painter_.setPen(Qt::black);
         const double s = printer_.resolution() / 1440.0;
         const QFontMetricsF fm(f, &printer_);
-        painter_.drawText(QPointF(twips.x() * s, twips.y() * s + fm.ascent()), text);
+        painter_.drawText(QPointF(origin_.x() + twips.x() * s, origin_.y() + twips.y() * s + fm.ascent()), text);
     }
 
     bool EndPage() override { return painter_.isActive(); }
@@ -222,9 +252,37 @@ public:
     }
 
 private:
+    // The unprintable margins of the paper in use, as the queue states them for it; the PDF
+    // file has none.
+    void KeepMargins()
+    {
+        marginsMm_ = {};
+        if (pdf_) return;
+        const QSizeF paper = printer_.pageLayout().pageSize().size(QPageSize::Millimeter);
+        if (auto m = queue_ ? queue_->MarginsOf(paper) : std::nullopt) {
+            marginsMm_ = *m;
+            return;
+        }
+        // A paper the scheduler does not list: Qt's printer device still knows its edge.
+        QPageLayout layout = printer_.pageLayout();
+        layout.setUnits(QPageLayout::Millimeter);
+        marginsMm_ = layout.minimumMargins();
+    }
+    // The margins as they lie on the page turned the way the mode asks.
+    QMarginsF PageMarginsMm() const
+    {
+        return OrientedMargins(marginsMm_, printer_.pageLayout().orientation() == QPageLayout::Landscape
+                                               ? Orientation::Landscape
+                                               : Orientation::Portrait);
+    }
+
     QPrinter printer_;
     QPainter painter_;
     QString name_;
+    bool pdf_ = false;
+    std::unique_ptr<CupsQueue> queue_;
+    QMarginsF marginsMm_;  // portrait
+    QPointF origin_;       // printable-area corner, device pixels, fixed for a job
     int pages_ = 0;
 };
 
@@ -279,7 +337,9 @@ std::optional<ModeBytes> QtPrintBackend::CurrentMode(const QString& printer) con
         p.setResolution(600);
         p.setPageSize(QPageSize(QPageSize::A4));
     } else {
-        p.setPrinterName(printer);
+        // The queue's defaults, as a job without a mode of ours would get them.
+        const auto queue = CupsQueue::Open(printer);
+        UseQueueDefaults(p, printer, queue.get());
     }
     return EncodeMode(ModeOf(p, printer));
 }
@@ -292,15 +352,28 @@ bool QtPrintBackend::MergeMode(const QString& printer, ModeBytes& mode) const
     if (pdfFile_.isEmpty()) {
         const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
         // Values the queue does not offer fall back to its defaults.
+        std::optional<PrinterMode> defaults;
+        const auto queueDefaults = [&]() -> const PrinterMode& {
+            if (!defaults) defaults = DecodeMode(CurrentMode(printer).value_or(ModeBytes{}));
+            if (!defaults) defaults = PrinterMode{};
+            return *defaults;
+        };
         if (m->fields & ModeField::Paper) {
             const QPageSize want = PageSizeOf(*m);
             bool offered = info.supportedPageSizes().isEmpty();
             for (const QPageSize& s : info.supportedPageSizes()) offered = offered || s.isEquivalentTo(want);
-            KeepPageSize(*m, offered ? want : info.defaultPageSize());
+            if (offered) {
+                KeepPageSize(*m, want);
+            } else {
+                m->paperName = queueDefaults().paperName;
+                m->paperWidthUm = queueDefaults().paperWidthUm;
+                m->paperHeightUm = queueDefaults().paperHeightUm;
+            }
         }
         if (m->fields & ModeField::Resolution) {
             const QList<int> res = info.supportedResolutions();
-            if (!res.isEmpty() && !res.contains(m->resolution)) m->resolution = res.first();
+            if (!res.isEmpty() && !res.contains(m->resolution))
+                m->resolution = res.contains(queueDefaults().resolution) ? queueDefaults().resolution : res.first();
         }
         if (m->fields & ModeField::Colour && !info.supportedColorModes().contains(QPrinter::Color))
             m->colour = ColourMode::Monochrome;

@@ -5,11 +5,14 @@
 #include "PrintWindowFixture.h"
 #include "PrivateCups.h"
 
+#include "print/frmPrinterSetup.h"
 #include "printing/ModeDialog.h"
 #include "printing/QtPrintBackend.h"
 #include "ui/Windows.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QImage>
 #include <QPushButton>
 #include <QProcess>
@@ -24,6 +27,23 @@ namespace {
 
 vt::test::PrivateCups* gCups = nullptr;
 QString gCupsProblem;
+
+// A photo printer that feeds A5 by default and prints to the edge; an office printer with A4
+// by default and 4.2 mm it cannot print on at either side; and the same A4 printer set up
+// by its administrator for landscape pages at 600 dpi.
+constexpr double kOfficeSideMm = 4.2;
+std::vector<vt::test::QueueSpec> Queues()
+{
+    using vt::test::QueuePaper;
+    return {{QStringLiteral("Photo"), {QueuePaper{QStringLiteral("A5")}, QueuePaper{QStringLiteral("A4")},
+                                       QueuePaper{QStringLiteral("Letter")}}},
+            {QStringLiteral("Office"), {QueuePaper{QStringLiteral("A4"), kOfficeSideMm},
+                                        QueuePaper{QStringLiteral("A5"), kOfficeSideMm}}},
+            {QStringLiteral("Wide"), {QueuePaper{QStringLiteral("A4"), kOfficeSideMm}}, 600,
+             {QStringLiteral("orientation-requested 4")}}};
+}
+
+constexpr double kTwipsPerMm = 1440.0 / 25.4;
 
 // Runs a poppler tool; its standard output, or an empty text when it failed.
 QByteArray RunTool(const QString& tool, const QStringList& args)
@@ -45,6 +65,68 @@ QByteArray RunTool(const QString& tool, const QStringList& args)
 // The photos are red and blue on white paper (with a blended column where the halves meet).
 bool IsPhoto(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 600; }
 
+// What a queue put out: its pages, the first page's size in points, and the first photo on
+// it (millimetres from the paper's top-left corner), measured on the page rasterised at
+// 300 dpi.
+struct PrintedSheet {
+    int pages = 0;
+    QSizeF sizePt;
+    QRectF photoMm;
+    QRgb photoLeftHalf = 0;
+};
+
+PrintedSheet MeasurePdf(const QString& pdf)
+{
+    PrintedSheet sheet;
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly) || f.read(5) != "%PDF-") {
+        ADD_FAILURE() << "no PDF in " << pdf.toStdString();
+        return sheet;
+    }
+    const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+    sheet.pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)\\n")).match(info).captured(1).toInt();
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    EXPECT_TRUE(size.hasMatch()) << info.toStdString();
+    sheet.sizePt = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+
+    const QString png = QString::fromStdString((vt::test::MakeTempDir("raster") / "page").string());
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-singlefile"),
+                                     QStringLiteral("-png"), pdf, png});
+    const QImage page(png + QStringLiteral(".png"));
+    if (page.isNull()) {
+        ADD_FAILURE() << "the page could not be rasterised";
+        return sheet;
+    }
+    QPoint corner(-1, -1);
+    for (int y = 0; y < page.height() && corner.x() < 0; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (IsPhoto(page.pixel(x, y))) {
+                corner = QPoint(x, y);
+                break;
+            }
+    if (corner.x() < 0) {
+        ADD_FAILURE() << "no photo on the page";
+        return sheet;
+    }
+    int right = corner.x(), bottom = corner.y();
+    while (right + 1 < page.width() && IsPhoto(page.pixel(right + 1, corner.y() + 20))) ++right;
+    while (bottom + 1 < page.height() && IsPhoto(page.pixel(corner.x() + 20, bottom + 1))) ++bottom;
+    const double mmPerPixel = 25.4 / 300.0;
+    sheet.photoMm = QRectF(corner.x() * mmPerPixel, corner.y() * mmPerPixel, (right - corner.x() + 1) * mmPerPixel,
+                           (bottom - corner.y() + 1) * mmPerPixel);
+    sheet.photoLeftHalf = page.pixel(corner.x() + 20, corner.y() + 100);
+    return sheet;
+}
+
+int JobsOn(const QString& queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(count, jobs);
+    return count;
+}
+
 }  // namespace
 
 class CupsQueueTest : public PrintWindowTest {
@@ -52,7 +134,7 @@ protected:
     static void SetUpTestSuite()
     {
         // The scheduler also sets CUPS_SERVER for the process, before anything asks CUPS.
-        gCups = new vt::test::PrivateCups;
+        gCups = new vt::test::PrivateCups(Queues());
         gCups->Start(gCupsProblem);
     }
     static void TearDownTestSuite()
@@ -70,22 +152,190 @@ protected:
     }
     void TearDown() override
     {
-        if (gCupsProblem.isEmpty()) PrintWindowTest::TearDown();
+        if (gCupsProblem.isEmpty()) {
+            setup.reset();
+            PrintWindowTest::TearDown();
+        }
     }
+
+    frmPrinterSetup& OpenSetup()
+    {
+        setup = std::make_unique<frmPrinterSetup>(window.get());
+        setup->Pause = [](int) {};
+        setup->Form_Load();
+        return *setup;
+    }
+
+    // Prints the trimmed photo with the print button and measures what the queue put out.
+    PrintedSheet PrintOn(TrimAndRotate& w, const QString& queue)
+    {
+        const int jobsBefore = JobsOn(queue);
+        w.PrintBtn_Click();
+        const QString title = gCups->WaitForJob(queue, std::chrono::seconds(60));
+        EXPECT_EQ(title, QStringLiteral("Vantorel Print")) << gCups->LogTail().toStdString();
+        EXPECT_EQ(JobsOn(queue), jobsBefore + 1);
+        if (title.isEmpty()) return {};
+        return MeasurePdf(gCups->OutputFile(queue));
+    }
+
+    // Where the layout put the first photo, millimetres from the paper's top-left corner.
+    QPointF LaidOutMm(TrimAndRotate& w)
+    {
+        const vt::print::ItemPlacement& item = w.Layout.SingleSheets[1].Blocks[1].Items[1];
+        return QPointF((gPageParams.OffsetX + item.Left) / kTwipsPerMm, (gPageParams.OffsetY + item.Top) / kTwipsPerMm);
+    }
+
+    std::unique_ptr<frmPrinterSetup> setup;
 };
+
+TEST_F(CupsQueueTest, NewUserGetsTheQueuesPaperAndMarginsEverywhere)
+{
+    struct Case {
+        const char* queue;
+        double widthMm, heightMm;
+        double sideMarginMm;
+        double widthPt, heightPt;  // the printed page
+    };
+    const Case cases[] = {
+        {"Photo", 148, 210, 0, 419.53, 595.28},
+        {"Office", 210, 297, kOfficeSideMm, 595.28, 841.89},
+    };
+    // Offsets at or above both queues' margins in whole millimetres (4.2 mm counts as 5).
+    gPhOffsetLeft = 283;  // 5 mm
+    gPhOffsetTop = 57;    // 1 mm
+    for (const Case& c : cases) {
+        const QString queue = QString::fromLatin1(c.queue);
+        SCOPED_TRACE(c.queue);
+        // No stored mode yet: the start-up takes the mode of the system's printer.
+        printing::SetCurrentPrinter(queue);
+        ASSERT_FALSE(QFile::exists(programDir + QStringLiteral("/PrntrIni.STR")));
+        vt::print::LoadPrinterSettings(vt::print::PrinterDevMode, programDir.toStdString());
+        const auto mode = printing::DecodeMode(vt::print::PrinterDevMode);
+        ASSERT_TRUE(mode) << gCups->LogTail().toStdString();
+        EXPECT_EQ(mode->queueName, c.queue);
+        EXPECT_NEAR(mode->paperWidthUm / 1000.0, c.widthMm, 0.5);
+        EXPECT_NEAR(mode->paperHeightUm / 1000.0, c.heightMm, 0.5);
+        EXPECT_EQ(mode->orientation, printing::Orientation::Portrait);
+
+        // The page geometry is the queue's paper less its edge.
+        TrimAndRotate& w = Load();
+        ASSERT_TRUE(gPrinterAvailable);
+        // Within a device pixel, and Qt's papers are whole points (A5 is 420 x 595 pt there).
+        const double pixel = gPageParams.TwipsPerPixelX;
+        const double paper = 10 + pixel;
+        EXPECT_NEAR(gPageParams.PaperWidth, c.widthMm * kTwipsPerMm, paper);
+        EXPECT_NEAR(gPageParams.PaperHeight, c.heightMm * kTwipsPerMm, paper);
+        EXPECT_NEAR(gPageParams.OffsetX, c.sideMarginMm * kTwipsPerMm, pixel);
+        EXPECT_EQ(gPageParams.OffsetY, 0);
+        EXPECT_NEAR(gPageParams.PrintableWidth, (c.widthMm - 2 * c.sideMarginMm) * kTwipsPerMm, paper + pixel);
+        EXPECT_NEAR(gPageParams.PrintableHeight, c.heightMm * kTwipsPerMm, paper);
+
+        // The setup window shows the same paper and finds the offsets within the margins.
+        frmPrinterSetup& s = OpenSetup();
+        EXPECT_EQ(s.cmbPrinterName->currentText(), queue);
+        EXPECT_EQ(s.lblPaperWidth->text(), QString::number(c.widthMm));
+        EXPECT_EQ(s.lblPaperHeight->text(), QString::number(c.heightMm));
+        EXPECT_NEAR(s.PhysOffsetLeft, c.sideMarginMm * kTwipsPerMm, pixel);
+        EXPECT_EQ(s.PhysOffsetTop, 0);
+        EXPECT_EQ(s.txtBlockVals(0)->text(), QStringLiteral("5"));
+        EXPECT_EQ(s.txtBlockVals(1)->text(), QStringLiteral("1"));
+        EXPECT_TRUE(prompts->MessageTexts().isEmpty()) << prompts->MessageTexts().join(QStringLiteral(" | ")).toStdString();
+        setup.reset();
+
+        // The job is one page of that paper with the photo where the layout put it.
+        PutTrimmedPhoto(w);
+        const PrintedSheet sheet = PrintOn(w, queue);
+        EXPECT_EQ(sheet.pages, 1);
+        EXPECT_NEAR(sheet.sizePt.width(), c.widthPt, 0.5);
+        EXPECT_NEAR(sheet.sizePt.height(), c.heightPt, 0.5);
+        const QPointF laidOut = LaidOutMm(w);
+        EXPECT_NEAR(laidOut.x(), 5.0, 0.1);
+        EXPECT_NEAR(laidOut.y(), 1.0, 0.1);
+        EXPECT_NEAR(sheet.photoMm.left(), laidOut.x(), 0.5);
+        EXPECT_NEAR(sheet.photoMm.top(), laidOut.y(), 0.5);
+        EXPECT_NEAR(sheet.photoMm.width(), 30.0, 0.5);
+        EXPECT_NEAR(sheet.photoMm.height(), 40.0, 0.5);
+        EXPECT_TRUE(prompts->Log().empty());
+    }
+}
+
+TEST_F(CupsQueueTest, ChoosingAnotherQueueTakesItsOwnPaperAndMargins)
+{
+    ASSERT_TRUE(vt::print::GetPrinterSettings(QStringLiteral("Photo"), vt::print::PrinterDevMode));
+    gPhOffsetLeft = 57;  // 1 mm
+    gPhOffsetTop = 57;
+    Load();
+    frmPrinterSetup& s = OpenSetup();
+    ASSERT_EQ(s.cmbPrinterName->currentText(), QStringLiteral("Photo"));
+    EXPECT_EQ(s.lblPaperWidth->text(), QStringLiteral("148"));
+    EXPECT_EQ(s.txtBlockVals(0)->text(), QStringLiteral("1"));
+    EXPECT_TRUE(prompts->Log().empty());
+
+    // The office queue cannot print on its outer 4.2 mm: 1 mm becomes 5 mm.
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Левая физическая граница печати принтера \"Office\" "
+                                                             "не может быть меньше 5 мм."));
+    s.cmbPrinterName->setCurrentIndex(s.cmbPrinterName->findText(QStringLiteral("Office")));
+    EXPECT_EQ(prompts->Pending(), 0u);
+    EXPECT_EQ(s.lblPaperWidth->text(), QStringLiteral("210"));
+    EXPECT_EQ(s.lblPaperHeight->text(), QStringLiteral("297"));
+    EXPECT_EQ(s.txtBlockVals(0)->text(), QStringLiteral("5"));
+    EXPECT_EQ(s.txtBlockVals(1)->text(), QStringLiteral("1"));
+    EXPECT_EQ(prompts->MessageTexts().size(), 1);
+    const auto office = printing::DecodeMode(s.WorkDevMode);
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->paperName, "A4");
+
+    // Back on the photo printer the edge is gone again: no message.
+    s.cmbPrinterName->setCurrentIndex(s.cmbPrinterName->findText(QStringLiteral("Photo")));
+    EXPECT_EQ(s.lblPaperHeight->text(), QStringLiteral("210"));
+    EXPECT_EQ(s.PhysOffsetLeft, 0);
+    EXPECT_EQ(prompts->MessageTexts().size(), 1);
+}
+
+TEST_F(CupsQueueTest, QueuesDefaultOrientationAndResolutionAreTakenWithTheMarginsTurned)
+{
+    printing::ModeBytes mode;
+    ASSERT_TRUE(vt::print::GetPrinterSettings(QStringLiteral("Wide"), mode)) << gCups->LogTail().toStdString();
+    const auto m = printing::DecodeMode(mode);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->orientation, printing::Orientation::Landscape);
+    EXPECT_EQ(vt::print::ModeOrientation(mode), 2);  // what the setup window's buttons show
+    EXPECT_EQ(m->resolution, 600);
+    EXPECT_EQ(m->paperName, "A4");
+
+    // Measured without a mode of ours, and with the mode it reports: the page lies turned,
+    // so the sheet's unprintable sides are the page's top and bottom.
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        auto dc = printing::Backend().CreateContext(QStringLiteral("Wide"));
+        ASSERT_TRUE(dc);
+        if (reset) ASSERT_TRUE(vt::print::SetPrinterSettings(QStringLiteral("Wide"), mode, *dc));
+        vt::print::PrinterPageParams page;
+        ASSERT_EQ(vt::print::GetPrinterPageParameters(*dc, page, vt::print::kScaleTwips), 1);
+        EXPECT_EQ(page.DpiX, 600);
+        const double pixel = page.TwipsPerPixelX, paper = 10 + pixel;
+        EXPECT_NEAR(page.PhysWidth, 297 * kTwipsPerMm, paper);
+        EXPECT_NEAR(page.PhysHeight, 210 * kTwipsPerMm, paper);
+        EXPECT_EQ(page.OffsetX, 0);
+        EXPECT_NEAR(page.OffsetY, kOfficeSideMm * kTwipsPerMm, pixel);
+        EXPECT_NEAR(page.HorzRes, 297 * kTwipsPerMm, paper);
+        EXPECT_NEAR(page.VertRes, (210 - 2 * kOfficeSideMm) * kTwipsPerMm, paper + pixel);
+    }
+}
 
 TEST_F(CupsQueueTest, PrintButtonPutsTheSheetOnTheQueueWithTheStoredPaper)
 {
-    // The queue shows up in the program as the machine's printer.
-    ASSERT_TRUE(printing::Backend().Printers().contains(QStringLiteral("Photo"))) << gCups->LogTail().toStdString();
+    // The queues show up in the program as the machine's printers.
+    ASSERT_TRUE(printing::Backend().Printers().contains(QStringLiteral("Office"))) << gCups->LogTail().toStdString();
     EXPECT_EQ(printing::Backend().DefaultPrinter(), QStringLiteral("Photo"));
 
-    // The operator stored A5 for this queue; the start-up loads it and the workspace makes
-    // the queue the current printer.
+    // The operator stored A5 for the office queue, whose own paper is A4; the start-up loads
+    // it and the workspace makes the queue the current printer.
     printing::ModeBytes mode;
-    ASSERT_TRUE(vt::print::GetPrinterSettings(QStringLiteral("Photo"), mode));
+    ASSERT_TRUE(vt::print::GetPrinterSettings(QStringLiteral("Office"), mode));
     auto m = printing::DecodeMode(mode);
     ASSERT_TRUE(m);
+    ASSERT_EQ(m->paperName, "A4");
     m->fields |= printing::ModeField::Paper;
     m->paperName = "A5";
     m->paperWidthUm = 148000;
@@ -94,60 +344,27 @@ TEST_F(CupsQueueTest, PrintButtonPutsTheSheetOnTheQueueWithTheStoredPaper)
     vt::print::LoadPrinterSettings(vt::print::PrinterDevMode, programDir.toStdString());
     TrimAndRotate& w = Load();
     ASSERT_TRUE(gPrinterAvailable);
-    EXPECT_EQ(printing::CurrentPrinter(), QStringLiteral("Photo"));
+    EXPECT_EQ(printing::CurrentPrinter(), QStringLiteral("Office"));
+    // A5 keeps the queue's side margins.
+    EXPECT_NEAR(gPageParams.PaperWidth, 148 * kTwipsPerMm, 10 + gPageParams.TwipsPerPixelX);
+    EXPECT_NEAR(gPageParams.OffsetX, kOfficeSideMm * kTwipsPerMm, gPageParams.TwipsPerPixelX);
     PutTrimmedPhoto(w);
 
-    w.PrintBtn_Click();
-
+    const PrintedSheet sheet = PrintOn(w, QStringLiteral("Office"));
     EXPECT_TRUE(prompts->Log().empty());
-    const QString title = gCups->WaitForJob(std::chrono::seconds(60));
-    ASSERT_EQ(title, QStringLiteral("Vantorel Print")) << gCups->LogTail().toStdString();
 
-    // One job of that name on the queue.
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Photo", 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    EXPECT_STREQ(jobs[0].title, "Vantorel Print");
-    cupsFreeJobs(count, jobs);
-
-    // One page of A5 (148 x 210 mm).
-    const QString pdf = gCups->OutputFile();
-    QFile f(pdf);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(f.read(5) == "%PDF-");
-    const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf}));
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
-    const QRegularExpressionMatch size =
-        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
-    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    // One page of A5 (148 x 210 mm) with the 30 x 40 mm photo where the layout put it.
+    EXPECT_EQ(sheet.pages, 1);
     const double mmPerPt = 25.4 / 72.0;
-    EXPECT_NEAR(size.captured(1).toDouble() * mmPerPt, 148.0, 0.5);
-    EXPECT_NEAR(size.captured(2).toDouble() * mmPerPt, 210.0, 0.5);
-
-    // The first placed photo, measured on the page rasterised at 300 dpi: 30 x 40 mm.
-    const QString png = QString::fromStdString((vt::test::MakeTempDir("raster") / "page").string());
-    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-singlefile"),
-                                     QStringLiteral("-png"), pdf, png});
-    const QImage page(png + QStringLiteral(".png"));
-    ASSERT_FALSE(page.isNull());
-    QPoint corner(-1, -1);
-    for (int y = 0; y < page.height() && corner.x() < 0; ++y)
-        for (int x = 0; x < page.width(); ++x)
-            if (IsPhoto(page.pixel(x, y))) {
-                corner = QPoint(x, y);
-                break;
-            }
-    ASSERT_GE(corner.x(), 0) << "no photo on the page";
-    int right = corner.x(), bottom = corner.y();
-    while (right + 1 < page.width() && IsPhoto(page.pixel(right + 1, corner.y() + 20))) ++right;
-    while (bottom + 1 < page.height() && IsPhoto(page.pixel(corner.x() + 20, bottom + 1))) ++bottom;
-    const double mmPerPixel = 25.4 / 300.0;
-    EXPECT_NEAR((right - corner.x() + 1) * mmPerPixel, 30.0, 0.5);
-    EXPECT_NEAR((bottom - corner.y() + 1) * mmPerPixel, 40.0, 0.5);
+    EXPECT_NEAR(sheet.sizePt.width() * mmPerPt, 148.0, 0.5);
+    EXPECT_NEAR(sheet.sizePt.height() * mmPerPt, 210.0, 0.5);
+    EXPECT_NEAR(sheet.photoMm.width(), 30.0, 0.5);
+    EXPECT_NEAR(sheet.photoMm.height(), 40.0, 0.5);
+    EXPECT_NEAR(sheet.photoMm.left(), LaidOutMm(w).x(), 0.5);
+    EXPECT_NEAR(sheet.photoMm.top(), LaidOutMm(w).y(), 0.5);
     // The left half of the photo is red, as the picture given to the printer.
-    const QRgb left = page.pixel(corner.x() + 20, corner.y() + 100);
-    EXPECT_GT(qRed(left), 200);
-    EXPECT_LT(qBlue(left), 80);
+    EXPECT_GT(qRed(sheet.photoLeftHalf), 200);
+    EXPECT_LT(qBlue(sheet.photoLeftHalf), 80);
 
     // The run was booked like any printer run.
     const auto recs = Counter();

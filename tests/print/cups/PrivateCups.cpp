@@ -37,27 +37,33 @@ void WriteText(const fs::path& path, const QString& text, fs::perms perms = fs::
     fs::permissions(path, perms);
 }
 
+// Paper sizes in points (1/72 inch), as exact as the PPD format writes them.
 struct PaperSize {
     const char* name;
-    int widthPt, heightPt;
+    double widthPt, heightPt;
 };
-constexpr PaperSize kPapers[] = {{"A4", 595, 842}, {"A5", 420, 595}, {"Letter", 612, 792}};
+constexpr PaperSize kPapers[] = {{"A4", 595.28, 841.89}, {"A5", 419.53, 595.28}, {"Letter", 612, 792}};
 
-// A PostScript printer description that takes PDF through the given filter, with the pages
-// asked for and no unprintable edge.
-QString Ppd(const QStringList& pages, const QString& filter)
+QString Pt(double v) { return QString::number(v, 'f', 2); }
+
+// A PostScript printer description that takes PDF through the given filter, with the papers
+// asked for, their unprintable edges and, when given, a default resolution.
+QString Ppd(const std::vector<QueuePaper>& papers, int resolutionDpi, const QString& filter)
 {
     QString sizes, areas, dims;
-    for (const QString& page : pages) {
+    for (const QueuePaper& paper : papers) {
         for (const PaperSize& p : kPapers) {
-            if (page != QLatin1String(p.name)) continue;
-            const QString w = QString::number(p.widthPt), h = QString::number(p.heightPt);
-            sizes += QStringLiteral("*PageSize %1/%1: \"<</PageSize[%2 %3]>>setpagedevice\"\n").arg(page, w, h);
-            areas += QStringLiteral("*ImageableArea %1/%1: \"0 0 %2 %3\"\n").arg(page, w, h);
-            dims += QStringLiteral("*PaperDimension %1/%1: \"%2 %3\"\n").arg(page, w, h);
+            if (paper.name != QLatin1String(p.name)) continue;
+            const QString w = Pt(p.widthPt), h = Pt(p.heightPt);
+            const double side = paper.sideMarginMm * 72 / 25.4, end = paper.endMarginMm * 72 / 25.4;
+            sizes += QStringLiteral("*PageSize %1/%1: \"<</PageSize[%2 %3]>>setpagedevice\"\n").arg(paper.name, w, h);
+            // Lower left and upper right corner of the printable area.
+            areas += QStringLiteral("*ImageableArea %1/%1: \"%2 %3 %4 %5\"\n")
+                         .arg(paper.name, Pt(side), Pt(end), Pt(p.widthPt - side), Pt(p.heightPt - end));
+            dims += QStringLiteral("*PaperDimension %1/%1: \"%2 %3\"\n").arg(paper.name, w, h);
         }
     }
-    const QString first = pages.value(0);
+    const QString first = papers.empty() ? QString() : papers.front().name;
     return QStringLiteral(
                "*PPD-Adobe: \"4.3\"\n"
                "*FormatVersion: \"4.3\"\n"
@@ -93,18 +99,22 @@ QString Ppd(const QStringList& pages, const QString& filter)
                "%5"
                "*DefaultPaperDimension: %2\n"
                "%6")
-        .arg(filter, first, sizes, QString(sizes).replace(QStringLiteral("*PageSize "), QStringLiteral("*PageRegion ")),
-             areas, dims);
+               .arg(filter, first, sizes,
+                    QString(sizes).replace(QStringLiteral("*PageSize "), QStringLiteral("*PageRegion ")), areas, dims) +
+           (resolutionDpi > 0 ? QStringLiteral("*DefaultResolution: %1dpi\n").arg(resolutionDpi) : QString());
 }
 
 }  // namespace
 
-PrivateCups::PrivateCups(QStringList pages) : pages_(std::move(pages)) {}
+PrivateCups::PrivateCups(std::vector<QueueSpec> queues) : queues_(std::move(queues)) {}
 
 PrivateCups::~PrivateCups() { Stop(); }
 
 QString PrivateCups::SocketPath() const { return QString::fromStdString((dir_ / "cups.sock").string()); }
-QString PrivateCups::OutputFile() const { return QString::fromStdString((dir_ / "out" / "job.pdf").string()); }
+QString PrivateCups::OutputFile(const QString& queue) const
+{
+    return QString::fromStdString((dir_ / "out").string()) + QLatin1Char('/') + queue + QStringLiteral(".pdf");
+}
 
 void PrivateCups::WriteConfiguration() const
 {
@@ -121,7 +131,7 @@ void PrivateCups::WriteConfiguration() const
                              "# job user title copies options [file]: the document goes out unchanged.\n"
                              "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi\n"
                              "status=$?\n"
-                             "printf '%s' \"$3\" > \"%1/out/done.tmp\" && mv \"%1/out/done.tmp\" \"%1/out/done\"\n"
+                             "printf '%s' \"$3\" > \"%1/out/$PRINTER.tmp\" && mv \"%1/out/$PRINTER.tmp\" \"%1/out/$PRINTER.done\"\n"
                              "exit $status\n")
                   .arg(d),
               fs::perms(0755));
@@ -150,18 +160,27 @@ void PrivateCups::WriteConfiguration() const
                                                  "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                                                  "</Policy>\n")
                                       .arg(d));
-    WriteText(etc / "printers.conf", QStringLiteral("<DefaultPrinter Photo>\n"
-                                                    "Info Photo queue\n"
-                                                    "DeviceURI file://%1/out/job.pdf\n"
-                                                    "State Idle\n"
-                                                    "Accepting Yes\n"
-                                                    "Shared No\n"
-                                                    "JobSheets none none\n"
-                                                    "ErrorPolicy abort-job\n"
-                                                    "</DefaultPrinter>\n")
-                                         .arg(d),
-              fs::perms(0600));
-    WriteText(etc / "ppd" / "Photo.ppd", Ppd(pages_, d + QStringLiteral("/filter/passthrough")));
+    QString printers;
+    for (const QueueSpec& q : queues_) {
+        printers += QStringLiteral("<%1 %2>\n"
+                                   "Info %2 queue\n"
+                                   "DeviceURI file://%3\n"
+                                   "State Idle\n"
+                                   "Accepting Yes\n"
+                                   "Shared No\n"
+                                   "JobSheets none none\n"
+                                   "ErrorPolicy abort-job\n"
+                                   "%4"
+                                   "</%1>\n")
+                        .arg(&q == &queues_.front() ? QStringLiteral("DefaultPrinter") : QStringLiteral("Printer"),
+                             q.name, OutputFile(q.name),
+                             q.jobDefaults.isEmpty() ? QString()
+                                                     : QStringLiteral("Option ") + q.jobDefaults.join(QStringLiteral("\nOption ")) +
+                                                           QLatin1Char('\n'));
+        WriteText(etc / "ppd" / (q.name.toStdString() + ".ppd"),
+                  Ppd(q.papers, q.resolutionDpi, d + QStringLiteral("/filter/passthrough")));
+    }
+    WriteText(etc / "printers.conf", printers, fs::perms(0600));
 }
 
 bool PrivateCups::Start(QString& why)
@@ -279,10 +298,10 @@ void PrivateCups::Stop()
     pid_ = -1;
 }
 
-QString PrivateCups::WaitForJob(std::chrono::seconds limit) const
+QString PrivateCups::WaitForJob(const QString& queue, std::chrono::seconds limit) const
 {
     const fs::path outDir = dir_ / "out";
-    const QString mark = QString::fromStdString((outDir / "done").string());
+    const QString mark = QString::fromStdString(outDir.string()) + QLatin1Char('/') + queue + QStringLiteral(".done");
     const int fd = ::inotify_init1(IN_CLOEXEC);
     if (fd < 0) return {};
     ::inotify_add_watch(fd, outDir.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
@@ -292,6 +311,7 @@ QString PrivateCups::WaitForJob(std::chrono::seconds limit) const
         QFile f(mark);
         if (f.open(QIODevice::ReadOnly)) {
             title = QString::fromUtf8(f.readAll());
+            f.remove();
             break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -1,10 +1,11 @@
 #pragma once
 // A CUPS scheduler of the test's own: Debian's cupsd in the foreground with its server
 // root, spool, cache, state and logs in a temporary folder, listening only on a socket in
-// that folder (handed to it already listening, so no client waits for it to come up). It
-// has one queue, "Photo", whose printer is a file: each job's PDF is passed through
-// unchanged into <folder>/out/job.pdf by a filter the test writes, which then leaves the
-// job's title in <folder>/out/done. The machine's own CUPS is never touched.
+// that folder (handed to it already listening, so no client waits for it to come up). Its
+// queues print into files: each job's PDF is passed through unchanged into
+// <folder>/out/<queue>.pdf by a filter the test writes, which then leaves the job's title in
+// a mark of that queue. The first queue is the default. The machine's own CUPS is never
+// touched.
 
 #include <QString>
 #include <QStringList>
@@ -12,13 +13,28 @@
 #include <chrono>
 #include <filesystem>
 #include <sys/types.h>
+#include <vector>
 
 namespace vt::test {
 
+// A paper a queue offers: its PPD name (A4, A5 or Letter) and its unprintable margins.
+struct QueuePaper {
+    QString name;
+    double sideMarginMm = 0;  // left and right
+    double endMarginMm = 0;   // top and bottom
+};
+
+struct QueueSpec {
+    QString name;
+    std::vector<QueuePaper> papers;  // the first is the queue's default
+    int resolutionDpi = 0;           // the printer description's default resolution (0: none)
+    QStringList jobDefaults = {};    // the administrator's defaults, "name value"
+};
+
 class PrivateCups {
 public:
-    // Pages the queue offers (PPD names; the first is the default).
-    explicit PrivateCups(QStringList pages = {QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("Letter")});
+    explicit PrivateCups(std::vector<QueueSpec> queues = {
+                             {QStringLiteral("Photo"), {{QStringLiteral("A4")}, {QStringLiteral("A5")}, {QStringLiteral("Letter")}}}});
     ~PrivateCups();
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
@@ -30,17 +46,18 @@ public:
     void Stop();
 
     QString SocketPath() const;
-    QString OutputFile() const;
-    // Waits for the filter's mark that a job went through; its text is the job's title.
-    // Empty when no job came within the time.
-    QString WaitForJob(std::chrono::seconds limit) const;
+    QString OutputFile(const QString& queue) const;
+    // Waits for the filter's mark that a job went through the queue and takes the mark
+    // away, so that the next wait is for the next job; its text is the job's title. Empty
+    // when no job came within the time.
+    QString WaitForJob(const QString& queue, std::chrono::seconds limit) const;
     // The last lines of the scheduler's error log, for failure messages.
     QString LogTail() const;
 
 private:
     void WriteConfiguration() const;
 
-    QStringList pages_;
+    std::vector<QueueSpec> queues_;
     std::filesystem::path dir_;
     pid_t pid_ = -1;
 };

@@ -3,7 +3,11 @@
 
 #include "PrintWindowFixture.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using vt::print::LastIndex;
 
@@ -77,6 +81,62 @@ TEST_F(PrintWindowTest, QuantityOutsideOneToFiftyIsRefusedAtOnce)
         EXPECT_EQ(PhotosLaidOut(w), 3);
         EXPECT_EQ(prompts->MessageTexts().size(), shownBefore + 1);
         EXPECT_EQ(prompts->Pending(), 0u);
+    }
+}
+
+TEST_F(PrintWindowTest, RefusedQuantityLeavesThePreviousOneWhileAndAfterTheMessageShows)
+{
+    // The real message box: it takes the focus from the quantity box as it opens.
+    auto scripted = ui::InstallPrompter(ui::MakeQtPrompter());
+    struct Restore {
+        std::unique_ptr<ui::Prompter>& p;
+        ~Restore() { ui::InstallPrompter(std::move(p)); }
+    } restore{scripted};
+
+    TrimAndRotate& w = Load();
+    PutTrimmedPhoto(w);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.PhQtySlider->setValue(3);
+    for (const char* typed : {"0", "51", "x", ""}) {
+        SCOPED_TRACE(typed);
+        w.PhQtyText->setFocus();
+        w.PhQtyText->selectAll();
+        // What the workspace shows while the message is up, then OK.
+        struct Shown {
+            QString text;
+            bool boxHadFocus = true;
+            int slider = 0, quantity = 0, laidOut = 0;
+        } shown;
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            // As the window system does once the message is up (offscreen may not have yet).
+            QApplication::setActiveWindow(box);
+            shown = {box->text(), w.PhQtyText->hasFocus(), w.PhQtySlider->value(), gPhotoQty, PhotosLaidOut(w)};
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(0);
+        if (*typed)
+            QTest::keyClicks(w.PhQtyText, QString::fromLatin1(typed));
+        else
+            QTest::keyClick(w.PhQtyText, Qt::Key_Backspace);
+
+        EXPECT_TRUE(shown.text.endsWith(QStringLiteral("Допускается ввод значений от 1 до 50"))) << shown.text.toStdString();
+        EXPECT_FALSE(shown.boxHadFocus);  // the box did lose the focus to the message
+        EXPECT_EQ(shown.slider, 3);
+        EXPECT_EQ(shown.quantity, 3);
+        EXPECT_EQ(shown.laidOut, 3);
+        EXPECT_EQ(w.PhQtyText->text(), QStringLiteral("3"));
+        EXPECT_EQ(w.PhQtySlider->value(), 3);
+        EXPECT_EQ(gPhotoQty, 3);
+        EXPECT_EQ(PhotosLaidOut(w), 3);
+        // Leaving the box now keeps the quantity.
+        QTest::keyClick(w.PhQtyText, Qt::Key_Return);
+        EXPECT_EQ(w.PhQtySlider->value(), 3);
+        EXPECT_EQ(PhotosLaidOut(w), 3);
     }
 }
 
