@@ -80,33 +80,6 @@ bool OnPath(const char* name)
     return false;
 }
 
-// Runs a command to its end and returns what it printed (empty on failure).
-std::string Output(const std::vector<std::string>& args)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        const int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) ::dup2(devnull, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string{};
-}
-
 void StartServer()
 {
     const char* screen = std::getenv("VT_X_SCREEN");
@@ -165,21 +138,32 @@ void StartWindowManager()
         g_state.failure = "openbox is not installed";
         return;
     }
-    const pid_t wm = Spawn({"openbox", "--sm-disable"});
+    // openbox runs its start-up command once it has taken the screen and is about to enter its
+    // event loop; a window shown earlier can be left unfocused.
+    char ready[] = "/tmp/vt-openbox-ready-XXXXXX";
+    const int fd = ::mkstemp(ready);
+    if (fd < 0) {
+        g_state.failure = std::string("mkstemp: ") + std::strerror(errno);
+        return;
+    }
+    ::close(fd);
+    ::unlink(ready);
+    const pid_t wm = Spawn({"openbox", "--sm-disable", "--startup", std::string("touch ") + ready});
     if (wm < 0) {
         g_state.failure = "fork failed";
         return;
     }
     g_children.push_back(wm);
-    // The window manager announces itself on the root window once it manages the screen.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::string out = Output({"xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"});
-        if (out.find("window id") != std::string::npos) {
+        if (::access(ready, F_OK) == 0) {
+            ::unlink(ready);
             g_state.windowManager = true;
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int status = 0;
+        if (::waitpid(wm, &status, WNOHANG) == wm) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     g_state.failure = "openbox did not take the screen";
 }
