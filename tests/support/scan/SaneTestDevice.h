@@ -3,10 +3,11 @@
 // in the process's private SANE_CONFIG_DIR with a delay after every block of data, so that a
 // scan lasts as long as a real one. The calls the program makes are counted.
 //
-// The backend sends its data from a reader thread that it ends with an asynchronous thread
-// cancel; a cancel that falls into the reader's malloc or free can leave the process hung.
-// The delay after every block keeps the reader asleep whenever it is ended, and the tests
-// that use this device run as a test program of their own under a short CTest timeout.
+// The backend sends its data from a reader thread that sane_cancel ends with an asynchronous
+// thread cancel. A cancel right after sane_start catches the new reader in malloc and leaves
+// the process hung (one in a few hundred such scans); cancels during or after the data were
+// clean in thousands. Tests here cancel only while data flows (the program's own refusals
+// come before the start), and run as a test program of their own under a short timeout.
 
 #include "imaging/scan/SaneApi.h"
 
