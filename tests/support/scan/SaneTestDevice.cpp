@@ -2,7 +2,17 @@
 
 #include "VirtualScanner.h"
 
+#include <dlfcn.h>
+
 #include <fstream>
+
+// The backend's reader thread, cancelled while a scan is under way, never frees its block
+// buffer. Kept loaded (below), the backend is named in that leak's stack, and that leak alone
+// is left out of LeakSanitizer's report; in other builds nothing calls this.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libsane-test.so\n";
+}
 
 namespace vt::test::scan {
 
@@ -59,6 +69,8 @@ imaging::SaneApi CountingApi()
 
 SaneTestDeviceScope::SaneTestDeviceScope(const std::vector<std::string>& lines)
 {
+    static void* const pinned = ::dlopen(VT_SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+    (void)pinned;
     const auto& dir = VirtualScannerScope::ConfigDir();
     std::ofstream(dir / "dll.conf") << "test\n";
     std::ofstream conf(dir / "test.conf");
