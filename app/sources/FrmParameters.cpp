@@ -1,5 +1,7 @@
 #include "sources/FrmParameters.h"
 
+#include "sources/ScannerSettingsPlace.h"
+
 #include "workspace/AppGlobals.h"
 #include "workspace/IntErrors.h"
 #include "workspace/SettingsLoader.h"
@@ -264,7 +266,7 @@ void FrmParameters::TwSelectButton_Click()
     const QString device = TwainList->currentText();
     try {
         ui::SetMousePointer(ui::Pointer::Hourglass);
-        const imaging::ScanResult result = imaging::Scanner::Acquire(device, true, this);
+        const imaging::ScanResult result = imaging::Scanner::Acquire(device, true, this, ScannerSettingsPlace());
         // A scan the operator cancelled, or one without a picture, is no failure.
         if (result.status == 0) {
             if (!result.picture.isNull()) LEAD1->SetBitmap(imaging::Picture(result.picture));

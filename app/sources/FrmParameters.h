@@ -7,7 +7,8 @@
 // changes nothing.
 //
 // Scanners are SANE devices, listed and stored by their device names. "Настроить" makes a
-// trial scan with the settings dialog and shows what arrived.
+// trial scan with the settings dialog and shows what arrived; the settings chosen there are
+// kept for that device and used by every later scan of it (ScannerSettingsPlace.h).
 
 #include "imaging/LeadControl.h"
 #include "imaging/LeadDialog.h"

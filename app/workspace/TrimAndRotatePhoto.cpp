@@ -21,6 +21,7 @@
 
 #include "correction/AdjustmentProfiles.h"
 #include "sources/CameraWindowCalls.h"
+#include "sources/ScannerSettingsPlace.h"
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
 #include "settings/Settings.h"
@@ -54,6 +55,9 @@ double FrameTypeOf(const QString& text)
 void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateFactor, bool rotateSliderReset,
                              const QString& pictureFileName)
 {
+    // A scan keeps the event loop going: a load asked for meanwhile (a second click on the
+    // load button) is not carried out.
+    if (imaging::Scanner::Busy()) return;
     // True from the moment the previous photo's controls are given up: a failure after it
     // leaves the workspace in the no-photo state.
     bool previousGone = false;
@@ -119,7 +123,7 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
         case 3: {
             const bool withDialog = gTwainPreview == 1;
             if (!withDialog) ui::SetMousePointer(ui::Pointer::Hourglass);
-            LeadTwain->SetBitmap(imaging::AcquirePicture(gTwainName, withDialog, this));
+            LeadTwain->SetBitmap(imaging::AcquirePicture(gTwainName, withDialog, this, ScannerSettingsPlace()));
             incoming = LeadTwain->Picture();
             LeadTwain->FreeBitmap();
             ui::SetMousePointer(ui::Pointer::Default);

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -62,6 +63,12 @@ ScanSettingsDialog::ScanSettingsDialog(const ScanSettings& settings, const QStri
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+
+    // Wide enough for the title in a window manager's frame too (a bold font, an icon and
+    // three buttons beside it), not only for the controls.
+    QFont bold = font();
+    bold.setBold(true);
+    setMinimumWidth(std::max(380, QFontMetrics(bold).horizontalAdvance(windowTitle()) + 160));
 }
 
 ScanSettings ScanSettingsDialog::Chosen() const

@@ -2,8 +2,11 @@
 
 #include "core/NumberedError.h"
 #include "imaging/scan/SaneApi.h"
+#include "imaging/scan/ScanProgressDialog.h"
 #include "imaging/scan/ScanRaster.h"
+#include "imaging/scan/ScanReader.h"
 #include "imaging/scan/ScanSettingsDialog.h"
+#include "settings/Settings.h"
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -52,25 +55,30 @@ private:
 // device closed on every way out.
 class OpenDevice {
 public:
+    explicit OpenDevice(const ScanReading& reading) : reading_(reading) {}
     ~OpenDevice()
     {
         if (handle_) {
-            if (started_) CurrentSaneApi().cancel(handle_);
+            if (reading_.needsCancel) CurrentSaneApi().cancel(handle_);
             CurrentSaneApi().close(handle_);
         }
     }
+    OpenDevice(const OpenDevice&) = delete;
+    OpenDevice& operator=(const OpenDevice&) = delete;
     SANE_Status Open(const std::string& name) { return CurrentSaneApi().open(name.c_str(), &handle_); }
-    SANE_Status Start()
-    {
-        started_ = true;
-        return CurrentSaneApi().start(handle_);
-    }
     SANE_Handle Handle() const { return handle_; }
 
 private:
+    const ScanReading& reading_;
     SANE_Handle handle_ = nullptr;
-    bool started_ = false;
 };
+
+// True while an acquisition runs.
+bool& BusyFlag()
+{
+    static bool busy = false;
+    return busy;
+}
 
 QString Text(SANE_String_Const s)
 {
@@ -148,40 +156,81 @@ ScanSettings ReadSettings(SANE_Handle h)
     return s;
 }
 
-SANE_Status ApplySettings(SANE_Handle h, const ScanSettings& s)
+SANE_Status SetMode(SANE_Handle h, const QString& mode)
 {
     const SANE_Option_Descriptor* d = nullptr;
-    if (s.HasMode() && !s.mode.isEmpty()) {
-        if (SANE_Int i = FindOption(h, SANE_NAME_SCAN_MODE, &d); i && d->type == SANE_TYPE_STRING && d->size > 0) {
-            std::vector<char> value(std::size_t(d->size), '\0');
-            const QByteArray mode = s.mode.toUtf8();
-            std::memcpy(value.data(), mode.constData(), std::min<std::size_t>(mode.size(), value.size() - 1));
-            const SANE_Status st = CurrentSaneApi().controlOption(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
-            if (st != SANE_STATUS_GOOD) return st;
-        }
+    const SANE_Int i = FindOption(h, SANE_NAME_SCAN_MODE, &d);
+    if (!i || d->type != SANE_TYPE_STRING || d->size <= 0) return SANE_STATUS_GOOD;
+    std::vector<char> value(std::size_t(d->size), '\0');
+    const QByteArray text = mode.toUtf8();
+    std::memcpy(value.data(), text.constData(), std::min<std::size_t>(text.size(), value.size() - 1));
+    return CurrentSaneApi().controlOption(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+}
+
+SANE_Status SetResolution(SANE_Handle h, double resolution)
+{
+    const SANE_Option_Descriptor* d = nullptr;
+    const SANE_Int i = FindOption(h, SANE_NAME_SCAN_RESOLUTION, &d);
+    if (!i || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || !SANE_OPTION_IS_SETTABLE(d->cap))
+        return SANE_STATUS_GOOD;
+    std::vector<SANE_Word> value(std::max<std::size_t>(1, std::size_t(d->size) / sizeof(SANE_Word)), WordOf(d, resolution));
+    return CurrentSaneApi().controlOption(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+}
+
+// Puts `wanted` on the device, which holds `current`: everything chosen with `all`, else
+// only what differs.
+SANE_Status ApplySettings(SANE_Handle h, const ScanSettings& wanted, const ScanSettings& current, bool all)
+{
+    if (wanted.HasMode() && !wanted.mode.isEmpty() && (all || wanted.mode != current.mode)) {
+        if (const SANE_Status st = SetMode(h, wanted.mode); st != SANE_STATUS_GOOD) return st;
     }
-    // The mode may have changed the resolution option: look it up again.
-    if (s.resolution > 0) {
-        if (SANE_Int i = FindOption(h, SANE_NAME_SCAN_RESOLUTION, &d);
-            i && (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) && SANE_OPTION_IS_SETTABLE(d->cap)) {
-            std::vector<SANE_Word> value(std::max<std::size_t>(1, std::size_t(d->size) / sizeof(SANE_Word)), WordOf(d, s.resolution));
-            const SANE_Status st = CurrentSaneApi().controlOption(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
-            if (st != SANE_STATUS_GOOD) return st;
-        }
+    // The mode may have changed the resolution option: SetResolution looks it up again.
+    if (wanted.resolution > 0 && (all || wanted.resolution != current.resolution)) {
+        if (const SANE_Status st = SetResolution(h, wanted.resolution); st != SANE_STATUS_GOOD) return st;
     }
     return SANE_STATUS_GOOD;
 }
 
-bool FrameKindOf(SANE_Frame f, ScanFrameKind& kind)
+// ---- The operator's choices, kept per device ----
+
+QString KeyOf(const QString& device, const char* setting)
 {
-    switch (f) {
-    case SANE_FRAME_GRAY: kind = ScanFrameKind::Gray; return true;
-    case SANE_FRAME_RGB: kind = ScanFrameKind::Rgb; return true;
-    case SANE_FRAME_RED: kind = ScanFrameKind::Red; return true;
-    case SANE_FRAME_GREEN: kind = ScanFrameKind::Green; return true;
-    case SANE_FRAME_BLUE: kind = ScanFrameKind::Blue; return true;
-    default: return false;
+    return device + QLatin1Char('/') + QLatin1String(setting);
+}
+
+bool Offers(const ScanSettings& s, double resolution)
+{
+    if (!s.resolutions.empty()) {
+        return std::any_of(s.resolutions.begin(), s.resolutions.end(),
+                           [&](double r) { return std::abs(r - resolution) < 1e-6 * std::max(1.0, r); });
     }
+    return s.resolutionMax > 0 && resolution >= s.resolutionMin && resolution <= s.resolutionMax;
+}
+
+// The device's settings with the kept choices put on it where the device still offers
+// them; a choice it no longer offers leaves its own default. The mode goes first: the
+// resolutions on offer may depend on it.
+ScanSettings KeptSettings(SANE_Handle h, const ScanSettingsPlace& place, const QString& device, ScanSettings& current)
+{
+    current = ReadSettings(h);
+    if (place.app.isEmpty()) return current;
+    const QString mode = settings::GetSetting(place.app, place.section, KeyOf(device, "Mode"));
+    if (!mode.isEmpty() && mode != current.mode && current.modes.contains(mode) &&
+        SetMode(h, mode) == SANE_STATUS_GOOD)
+        current = ReadSettings(h);
+    ScanSettings kept = current;
+    const auto resolution = settings::ReadNumber(settings::GetSetting(place.app, place.section, KeyOf(device, "Resolution")));
+    if (resolution && current.HasResolution() && Offers(current, *resolution)) kept.resolution = *resolution;
+    return kept;
+}
+
+void KeepSettings(const ScanSettingsPlace& place, const QString& device, const ScanSettings& chosen)
+{
+    if (place.app.isEmpty()) return;
+    if (chosen.HasMode() && !chosen.mode.isEmpty())
+        settings::SaveSetting(place.app, place.section, KeyOf(device, "Mode"), chosen.mode);
+    if (chosen.resolution > 0)
+        settings::SaveSetting(place.app, place.section, KeyOf(device, "Resolution"), settings::NumberText(chosen.resolution));
 }
 
 ScanResult Failure(SANE_Status status)
@@ -190,45 +239,6 @@ ScanResult Failure(SANE_Status status)
     r.status = int(status);
     r.statusText = Text(sane_strstatus(status));
     return r;
-}
-
-// Reads every frame of one scan. A cancelled scan gives no frames and GOOD.
-SANE_Status ReadFrames(OpenDevice& device, std::vector<ScanFrame>& frames)
-{
-    SANE_Handle h = device.Handle();
-    SANE_Status st = device.Start();
-    std::vector<SANE_Byte> buffer(64 * 1024);
-    for (;;) {
-        if (st == SANE_STATUS_CANCELLED) {
-            frames.clear();
-            return SANE_STATUS_GOOD;
-        }
-        if (st != SANE_STATUS_GOOD) return st;
-        SANE_Parameters p{};
-        st = CurrentSaneApi().getParameters(h, &p);
-        if (st != SANE_STATUS_GOOD) return st;
-        ScanFrame frame;
-        if (!FrameKindOf(p.format, frame.kind)) return SANE_STATUS_UNSUPPORTED;
-        frame.depth = p.depth;
-        frame.pixelsPerLine = p.pixels_per_line;
-        frame.bytesPerLine = p.bytes_per_line;
-        if (p.lines > 0 && p.bytes_per_line > 0) frame.data.reserve(std::size_t(p.lines) * std::size_t(p.bytes_per_line));
-        for (;;) {
-            SANE_Int len = 0;
-            st = CurrentSaneApi().read(h, buffer.data(), SANE_Int(buffer.size()), &len);
-            if (st == SANE_STATUS_EOF) break;
-            if (st == SANE_STATUS_CANCELLED) {
-                frames.clear();
-                return SANE_STATUS_GOOD;
-            }
-            if (st != SANE_STATUS_GOOD) return st;
-            if (len < 0 || len > SANE_Int(buffer.size())) return SANE_STATUS_IO_ERROR;
-            frame.data.insert(frame.data.end(), buffer.begin(), buffer.begin() + len);
-        }
-        frames.push_back(std::move(frame));
-        if (p.last_frame) return SANE_STATUS_GOOD;
-        st = CurrentSaneApi().start(h);
-    }
 }
 
 }  // namespace
@@ -261,8 +271,20 @@ ScanDialog Scanner::InstallDialog(ScanDialog dialog)
     return previous;
 }
 
-ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget* owner)
+bool Scanner::Busy()
 {
+    return BusyFlag();
+}
+
+ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget* owner, const ScanSettingsPlace& place)
+{
+    // One acquisition at a time: a request that comes while one runs is not carried out.
+    if (BusyFlag()) return {};
+    BusyFlag() = true;
+    struct BusyEnd {
+        ~BusyEnd() { BusyFlag() = false; }
+    } busyEnd;
+
     SaneLibrary sane;
     if (!sane.Started()) return Failure(SANE_STATUS_IO_ERROR);
 
@@ -273,18 +295,22 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
         source = all.front();
     }
 
-    OpenDevice device;
+    ScanReading reading;
+    OpenDevice device(reading);
     if (SANE_Status st = device.Open(source.name.toStdString()); st != SANE_STATUS_GOOD) return Failure(st);
 
+    ScanSettings current;
+    ScanSettings settings = KeptSettings(device.Handle(), place, source.name, current);
     if (withDialog) {
-        ScanSettings settings = ReadSettings(device.Handle());
         if (auto found = FindSource(source.name)) source = *found;
         const ScanDialog& hook = DialogHook();
         const bool accepted = hook ? hook(settings, source.Label(), owner)
                                    : ShowScanSettingsDialog(settings, source.Label(), owner);
         if (!accepted) return {};
-        if (SANE_Status st = ApplySettings(device.Handle(), settings); st != SANE_STATUS_GOOD) return Failure(st);
+        KeepSettings(place, source.name, settings);
     }
+    if (SANE_Status st = ApplySettings(device.Handle(), settings, current, withDialog); st != SANE_STATUS_GOOD)
+        return Failure(st);
 
     // The resolution of the scan is read before it starts: many devices answer no option
     // while they are scanning.
@@ -294,11 +320,13 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
     if (dpiX <= 0) dpiX = dpi;
     if (dpiY <= 0) dpiY = dpi;
 
-    std::vector<ScanFrame> frames;
-    if (SANE_Status st = ReadFrames(device, frames); st != SANE_STATUS_GOOD) return Failure(st);
+    ScanProgress progress;
+    RunScan(progress, owner, [&] { ReadScan(device.Handle(), progress, reading); });
+    if (reading.status != SANE_STATUS_GOOD) return Failure(reading.status);
 
     ScanResult result;
-    result.picture = PictureFromFrames(frames);
+    result.picture = PictureFromFrames(reading.frames);
+    reading.frames.clear();
     if (!result.picture.isNull()) {
         result.resolutionX = dpiX;
         result.resolutionY = dpiY;
@@ -308,9 +336,9 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
     return result;
 }
 
-Picture AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner)
+Picture AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner, const ScanSettingsPlace& place)
 {
-    ScanResult r = Scanner::Acquire(sourceName, withDialog, owner);
+    ScanResult r = Scanner::Acquire(sourceName, withDialog, owner, place);
     if (r.status != 0) vt::RaiseError(kScanDeviceError, r.statusText.toStdString());
     if (r.picture.isNull()) RaiseKitError(kScanNoPicture);
     Picture picture(std::move(r.picture));

@@ -4,6 +4,11 @@
 //
 // SANE devices have no dialog of their own; "with dialog" shows ours with the device's
 // scan mode and resolution. The dialog is a replaceable hook so that tests answer it.
+// Nor do SANE devices remember a choice: the settings chosen in the dialog are kept per
+// device in the settings store and applied to every later scan of that device.
+//
+// The scan itself is read on a worker thread while the caller's event loop goes on, with
+// a progress dialog that can cancel it (ScanProgressDialog.h).
 
 #include "imaging/KitErrors.h"
 #include "imaging/Picture.h"
@@ -45,6 +50,13 @@ struct ScanSettings {
     bool HasResolution() const { return resolution > 0 || !resolutions.empty() || resolutionMax > 0; }
 };
 
+// Where the operator's choices are kept: keys "<device name>/Mode" and "<device
+// name>/Resolution" of one section of the settings store. An empty `app` keeps nothing.
+struct ScanSettingsPlace {
+    QString app;
+    QString section;
+};
+
 // Shows the settings of `device` (its label) and lets the operator change them in place.
 // Returns false when the operator cancels.
 using ScanDialog = std::function<bool(ScanSettings& settings, const QString& device, QWidget* owner)>;
@@ -66,8 +78,16 @@ public:
     // The source of that device name, if SANE knows it.
     static std::optional<ScanSource> FindSource(const QString& name);
     // Acquires one picture from the named source (an empty name takes the first source).
-    // The picture also carries the scan resolution as its dots per metre.
-    static ScanResult Acquire(const QString& sourceName, bool withDialog, QWidget* owner = nullptr);
+    // The picture also carries the scan resolution as its dots per metre. The device gets
+    // the settings kept in `place` where it still offers them (its own defaults otherwise);
+    // the dialog starts from them and its choice is kept there. A scan cancelled from the
+    // progress dialog gives no picture and status 0. A scan announced larger than the
+    // picture limit raises 20001 before it is read. A call while another acquisition runs
+    // does nothing and gives no picture.
+    static ScanResult Acquire(const QString& sourceName, bool withDialog, QWidget* owner = nullptr,
+                              const ScanSettingsPlace& place = {});
+    // True while an acquisition runs (from the device's opening to its closing).
+    static bool Busy();
 
     // Replaces the settings dialog and returns the previous one; an empty function puts
     // the Qt dialog back.
@@ -77,6 +97,7 @@ public:
 // Acquires as the photo loading needs it: a non-zero status raises 20560, an acquisition
 // without a picture raises 20090 (which the loading ends on silently). The picture has the
 // scan's resolution.
-Picture AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner = nullptr);
+Picture AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner = nullptr,
+                       const ScanSettingsPlace& place = {});
 
 }  // namespace imaging

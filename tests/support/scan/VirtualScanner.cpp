@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -64,6 +66,9 @@ void Prepare(SANE_Handle h)
             if (n == name) on = v ? SANE_TRUE : SANE_FALSE;
         SetOption(h, name, &on);
     }
+    // ... and its resolution, which starts at 75 dpi.
+    SANE_Word resolution = 75;
+    SetOption(h, "resolution", &resolution);
 }
 
 // The SANE library itself; only the opening of a device is followed by the test's setup,
@@ -122,8 +127,19 @@ const std::filesystem::path& VirtualScannerScope::ConfigDir()
     return dir;
 }
 
+void VirtualScannerScope::KeepBackendLoaded()
+{
+    // The pnm backend keeps its buffer for colour files read in three passes (or as grey)
+    // in a static variable and never frees it; SANE unloads the backend at every exit, which
+    // would leave the buffer unreachable. Held loaded for the whole process, it stays
+    // reachable from the backend's data.
+    static void* const pinned = ::dlopen(VT_SANE_BACKEND_DIR "/libsane-pnm.so.1", RTLD_NOW | RTLD_NODELETE);
+    (void)pinned;
+}
+
 VirtualScannerScope::VirtualScannerScope()
 {
+    KeepBackendLoaded();
     std::ofstream(ConfigDir() / "dll.conf") << "pnm\n";
     g_setup = {};
     g_setup.file = (vt::test::MakeTempDir("scan") / "page.ppm").string();

@@ -38,6 +38,8 @@ public:
 
     // SANE reads its configuration folder once per process: one folder serves every test.
     static const std::filesystem::path& ConfigDir();
+    // Keeps the pnm backend in memory from the first use to the end of the process.
+    static void KeepBackendLoaded();
 
 private:
     imaging::SaneApi previous_{};
