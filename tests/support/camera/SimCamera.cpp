@@ -680,9 +680,8 @@ void SimCamera::Capture()
     char name[16];
     std::snprintf(name, sizeof name, "PICT%04zu.JPG", folder->pictures.size() + 1);
     const std::vector<Bytes>& shots = shotPictures.empty() ? BuiltInShots() : shotPictures;
-    // The index picture the camera makes of the shot: a small JPEG (of the built-in scene when
-    // a test gives the shots).
-    const std::vector<Bytes>& thumbnails = BuiltInShotThumbnails();
+    // The index picture the camera makes of the shot.
+    const std::vector<Bytes>& thumbnails = shotThumbnails.empty() ? BuiltInShotThumbnails() : shotThumbnails;
     const std::size_t shot = shots_++;
     Bytes data = shots[shot % shots.size()];
     folder->pictures.push_back({name, std::move(data), thumbnails[shot % thumbnails.size()], 0});
