@@ -130,6 +130,23 @@ void QevoraClient::PutText(com::DISPID member, std::int32_t n, const QString& te
     Call(member, com::DISPATCH_PROPERTYPUT, {Variant::I4(n), Variant::Text(text.toStdString())});
 }
 
+QString QevoraClient::OpenFolderName(std::int32_t n)
+{
+    com::BSTR name = nullptr;
+    std::int32_t attributes = 0;
+    com::DATE time = 0;
+    try {
+        Call(dispid::GetFolderProp3, com::DISPATCH_METHOD,
+             {Variant::I4(n), Variant::RefBstr(&name), Variant::RefI4(&attributes), Variant::RefDate(&time)});
+    } catch (...) {
+        com::SysFreeString(name);
+        throw;
+    }
+    const QString text = name ? QString::fromStdU16String(std::u16string(name, com::SysStringLen(name))) : QString();
+    com::SysFreeString(name);
+    return text;
+}
+
 std::int32_t QevoraClient::PictureDataSize(com::DISPID sizeMember, std::int32_t n)
 {
     const std::int32_t size = GetValue(sizeMember, n);

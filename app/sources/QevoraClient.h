@@ -55,6 +55,8 @@ public:
     // A text property (PropFolderName, PropFileName) by its dispatch id.
     QString GetText(com::DISPID member, std::int32_t n);
     void PutText(com::DISPID member, std::int32_t n, const QString& text);
+    // The name in the record of the folder camera n stands in ("\" at the card's root).
+    QString OpenFolderName(std::int32_t n);
     // The byte size a size member (PropIndexSize, PropPicSize) reports for the current
     // picture. A size below 0 or above kLargestPictureData is no picture a card holds: it is
     // the camera's bad response (0x8004000D, as the control reports it), raised before any

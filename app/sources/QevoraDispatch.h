@@ -58,6 +58,7 @@ inline constexpr com::DISPID PropFolderName = 0x1F;
 inline constexpr com::DISPID GetIndex = 0x22;
 inline constexpr com::DISPID ErasePicture = 0x26;
 inline constexpr com::DISPID EraseAll = 0x27;
+inline constexpr com::DISPID GetFolderProp3 = 0x4D;
 }  // namespace dispid
 
 }  // namespace qevora

@@ -117,9 +117,19 @@ QIcon EraseIcon()
 void frmCamera::btnDownLoad_Click()
 {
     Handled([&] {
+        // The browser walks the card from its root. The camera stands in the folder where the
+        // shot looks for its picture: it goes back there however the browser ends.
+        const QString folder = Qevora1.OpenFolderName(gCameraNo);
         StoreControlState();
         CloseCameraWindow();
         frmCamFolderDlg::ShowBrowser(*this, gFrmMain);
+        // A camera that fails here failed in the browser too, which has told the operator;
+        // a shot that cannot find its picture says so.
+        IgnoreErrors([&] {
+            Qevora1.PutText(dispid::PropFolderName, gCameraNo, QStringLiteral("\\"));
+            if (!folder.isEmpty() && folder != QStringLiteral("\\"))
+                Qevora1.PutText(dispid::PropFolderName, gCameraNo, folder);
+        });
     });
 }
 

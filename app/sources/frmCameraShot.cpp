@@ -74,17 +74,17 @@ void frmCamera::btnCapture_Click()
         lblDownload->setText(QStringLiteral("СЪЕМКА"));
         frmPhoto->show();
         frmPhoto->repaint();
+        // The shot's picture is the one the current folder gains: its newest. It is downloaded,
+        // and only it, by its number, is erased afterwards. A camera that reports the shot taken
+        // while the folder gained nothing recorded it elsewhere, or not at all: no picture of
+        // the folder is taken for it, and the operator is told.
+        const std::int32_t before = run([&] { return Qevora1.GetValue(PropPicCount, gCameraNo); });
         run([&] { Qevora1.Capture(gCameraNo); });
-        // The newest picture of the current folder is downloaded, and only that one, by its
-        // number, is erased afterwards. A folder without pictures holds nothing to download
-        // (picture 0 is the preview's): the shot then ends as one without a picture.
         const std::int32_t number = run([&] { return Qevora1.GetValue(PropPicCount, gCameraNo); });
-        if (number >= 1) {
-            run([&] { Qevora1.PutValue(PropCurrentPicture, gCameraNo, number); });
-            PicSize = run([&] { return Qevora1.PictureDataSize(PropPicSize, gCameraNo); });
-        } else {
-            PicSize = 0;
-        }
+        if (number <= before || number < 1)
+            vt::RaiseError(errnum::CameraNoLink2);
+        run([&] { Qevora1.PutValue(PropCurrentPicture, gCameraNo, number); });
+        PicSize = run([&] { return Qevora1.PictureDataSize(PropPicSize, gCameraNo); });
         if (PicSize != 0) {
             lblDownload->setText(QStringLiteral("Выгружено: 0%"));
             std::vector<std::uint8_t> buffer(static_cast<std::size_t>(PicSize) + 1);

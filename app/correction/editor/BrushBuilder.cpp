@@ -9,6 +9,8 @@
 #include "core/Numbers.h"
 #include "imaging/Combine.h"
 
+#include <algorithm>
+
 namespace vt::editor {
 
 namespace {
@@ -44,17 +46,13 @@ BrushPlan PlanBrush(int diameter, int intensity, int hardness)
     plan.Rings = int((1 - plan.EffectiveHardness / 100.0) * (plan.Side - 8) / 2);
     if (plan.Rings == 0) plan.Rings = 1;
     for (int i = 1; i <= plan.Rings; ++i) plan.Levels.push_back(int(Whole(double(i) * plan.Peak / plan.Rings)));
-    if (hard || diameter < 4) return plan;
-    if (diameter == 4) {
-        plan.SoftenPasses = 1;
-        plan.SoftenValue = -500;
-    } else if (diameter <= 6) {
-        plan.SoftenPasses = 1;
-        plan.SoftenValue = -900;
-    } else {
-        plan.SoftenPasses = SoftenPassesOf(diameter, plan.Hardness);
-        plan.SoftenValue = -1000;
-    }
+    // A brush of 4 pixels or less has no room for a soft rim: one blended pixel weakens its centre.
+    if (hard || diameter <= 4) return plan;
+    plan.SoftenPasses = diameter <= 6 ? 1 : SoftenPassesOf(diameter, plan.Hardness);
+    // The strength of a pass grows with the diameter, -10 a pixel up to the full -1000 from 100
+    // pixels on: the softening's window stays well inside the disc, so that the centre of a
+    // hard brush keeps the peak level, and large brushes are softened as fully as ever.
+    plan.SoftenValue = -std::min(1000, 10 * diameter);
     return plan;
 }
 

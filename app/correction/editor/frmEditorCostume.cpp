@@ -65,8 +65,9 @@ void KeyedRow(QRgb* to, const QRgb* from, const QRgb* e, int n)
 // The costume turned by `angle` hundredths of a degree (positive clockwise) about its middle, at
 // its size, the uncovered corners white. Each pixel takes the nearest pixel of the costume, so
 // the edges stay hard against the white: no blend of cloth and white that the key would keep.
-QImage TurnedCostume(const QImage& src, int angle)
+QImage TurnedCostume(const QImage& loaded, int angle)
 {
+    const QImage src = loaded.depth() == 32 ? loaded : loaded.convertToFormat(QImage::Format_RGB32);
     const int w = src.width(), h = src.height();
     QImage out(w, h, QImage::Format_RGB32);
     if (out.isNull()) vt::RaiseError(vt::err::OutOfMemory);
@@ -228,8 +229,9 @@ void frmEditor::StartCostumeFitting()
         TiltResetting = false;
         // 7.
         ui::SetMousePointer(ui::Pointer::Hourglass);
-        // 8.
-        LeadBrushTemp->LoadImageFile(file, 0, 0, 1);
+        // 8. Whatever its depth in the file (a palette, grey levels, alpha), the costume is
+        // held at the depth of the edited picture: it is tilted and merged pixel by pixel.
+        LeadBrushTemp->LoadImageFile(file, 24, 0, 1);
         LeadBrushXOR->SetBitmap(*LeadBrushTemp);
         LeadBrush->SetBitmap(*LeadBrushXOR);
         // 9.
@@ -272,14 +274,12 @@ void frmEditor::scrTilt_Change()
         if (CurrentTool != 12 || TiltResetting || LeadBrushTemp->Bitmap() == 0) return;
         // 1. The costume comes off in the paste below, over the rectangle it covered.
         // 2, 3. Turned from the costume as loaded: tilts never add up.
-        const QImage& loaded = LeadBrushTemp->Picture().Image();
+        // Every costume takes the nearest-pixel turn.
         const int angle = scrTilt->value() * kTiltStep;
-        if (angle != 0 && (loaded.format() == QImage::Format_RGB32 || loaded.format() == QImage::Format_ARGB32)) {
-            LeadBrushXOR->SetBitmap(imaging::Picture(TurnedCostume(loaded, angle)));
-        } else {
+        if (angle == 0)
             LeadBrushXOR->SetBitmap(*LeadBrushTemp);
-            LeadBrushXOR->RotateBitmap(angle, 0, kWhite);
-        }
+        else
+            LeadBrushXOR->SetBitmap(imaging::Picture(TurnedCostume(LeadBrushTemp->Picture().Image(), angle)));
         LeadBrush->SetBitmap(*LeadBrushXOR);
         // 4.
         MergeCostume(true);

@@ -36,6 +36,16 @@ QColor ColourOf(long c)
     return QColor(vt::RedOf(c), vt::GreenOf(c), vt::BlueOf(c));
 }
 
+// What travels between the workspace and the editor: the pixels and their resolution, never a
+// selection or a transparent colour left on the picture.
+imaging::Picture PixelsOf(const imaging::Picture& picture)
+{
+    imaging::Picture pixels = picture;
+    pixels.FreeRegion();
+    pixels.SetTransparentColour(std::nullopt);
+    return pixels;
+}
+
 }  // namespace
 
 // ---- Load ----
@@ -166,7 +176,7 @@ void frmEditor::LoadImage(imaging::LeadControl* source)
         scrTilt->setValue(0);
         // 3. The committed picture, always 24 bits per pixel.
         if (source == nullptr || source->Bitmap() == 0) imaging::RaiseKitError(imaging::kerr::InvalidOperation);
-        leadSrc->SetBitmap(*source);
+        leadSrc->SetBitmap(PixelsOf(source->Picture()));
         if (leadSrc->BitsPerPixel() != 24) leadSrc->ChangeColorResolution(24, 4, 0, 0);
         // The navigator keeps these pixels, which nobody writes; the committed and the edited
         // picture get pixels of their own, so that no dab, commit or undo copies a whole picture.
@@ -304,7 +314,7 @@ void frmEditor::HandBack()
     const bool frameKept = ws->mnuViewFrameMem->isChecked();
     if (!frameKept) ws->mnuViewFrameMem->setChecked(true);
     // 5, 6. The edited picture becomes the photo and is shown untrimmed with its frame.
-    ws->LeadSource->SetBitmap(*LeadMain);
+    ws->LeadSource->SetBitmap(PixelsOf(LeadMain->Picture()));
     std::int16_t noTurns = 0;
     ws->GetPhoto(200, noTurns, false, QString());
     if (!ws) return;

@@ -57,8 +57,8 @@ TEST(BrushBuilder, SmallBrushesAreSoftenedLessOrNotAtAll)
     struct Case {
         int diameter, passes, value;
     };
-    for (const Case c : {Case{2, 0, 0}, {3, 0, 0}, {4, 1, -500}, {5, 1, -900}, {6, 1, -900}, {7, 1, -1000}, {14, 1, -1000},
-                         {15, 1, -1000}, {19, 1, -1000}, {20, 3, -1000}}) {
+    for (const Case c : {Case{2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 1, -50}, {6, 1, -60}, {7, 1, -70}, {14, 1, -140},
+                         {15, 1, -150}, {19, 1, -190}, {20, 3, -200}, {99, 5, -990}, {100, 5, -1000}, {200, 5, -1000}}) {
         const BrushPlan p = PlanBrush(c.diameter, 50, 50);
         EXPECT_EQ(p.SoftenPasses, c.passes) << c.diameter;
         if (c.passes > 0) {

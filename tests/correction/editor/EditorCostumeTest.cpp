@@ -42,6 +42,23 @@ bool Shown(const QWidget* w)
     return !w->isHidden();
 }
 
+// The pixels of `main` inside `r`: the photo's own, one of the costume's colours, or neither.
+struct PixelShares {
+    int photo = 0, costume = 0, other = 0;
+};
+PixelShares SharesOf(const QImage& main, const QImage& photo, const std::set<QRgb>& costume, const QRect& r)
+{
+    PixelShares shares;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = main.pixel(x, y);
+            if (p == photo.pixel(x, y)) ++shares.photo;
+            else if (costume.count(p)) ++shares.costume;
+            else ++shares.other;
+        }
+    return shares;
+}
+
 }  // namespace
 
 class CostumeTest : public PaintTest {
@@ -230,6 +247,53 @@ TEST_F(CostumeTest, TheLowestTiltTurnsTenDegreesAndTheUncoveredCornersShowThePho
     // The middle is costume.
     EXPECT_EQ(main.pixel(150, 150), left);
     EXPECT_EQ(main.pixel(250, 150), right);
+}
+
+// A costume of any depth in its file turns by the nearest pixel with white corners: at every tilt
+// each pixel of the picture is the photo's own or one of the costume's colours, never a blend of
+// cloth and white that the key would let cover the photo.
+TEST_F(CostumeTest, CostumesOfEveryDepthTiltWithoutAFringe)
+{
+    const std::vector<QRgb> cloth = {qRgb(200, 30, 30), qRgb(30, 160, 40), qRgb(40, 50, 200), qRgb(90, 90, 90)};
+    QImage palette(360, 100, QImage::Format_Indexed8);
+    QList<QRgb> table = {qRgb(255, 255, 255)};
+    for (const QRgb c : cloth) table << c;
+    palette.setColorTable(table);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 360; ++x) {
+            const bool corner = (x < 90 || x >= 270) && y < 50;
+            const bool neck = x >= 150 && x < 210 && y < 25;
+            palette.setPixel(x, y, corner || neck ? 0u : uint(1 + (x / 30 + y / 25) % 4));
+        }
+    const std::set<QRgb> costumeColours(cloth.begin(), cloth.end());
+    struct Case {
+        const char* file;
+        QImage costume;
+        int bits;  // in the file
+    };
+    for (const Case& c : {Case{"Dress/Palette.bmp", palette, 8},
+                          Case{"Dress/Colour.bmp", palette.convertToFormat(QImage::Format_RGB32), 24}}) {
+        SCOPED_TRACE(c.file);
+        photo = PatternPhoto(400, 200);
+        frmEditor& e = Open(photo);
+        const QString path = Write(QString::fromLatin1(c.file), c.costume);
+        ASSERT_EQ(imaging::LoadPicture(path).BitsPerPixel(), c.bits);
+        prompts->ExpectOpenFile(path);
+        e.SetToolValue(12);
+        ASSERT_EQ(e.CurrentTool, 12);
+        QImage untilted;
+        for (const int tilt : {0, 50, -50}) {
+            e.scrTilt->setValue(tilt);
+            const QImage main = Main(e);
+            if (tilt == 0) untilted = main;
+            else EXPECT_NE(main, untilted) << tilt;
+            const PixelShares shares = SharesOf(main, photo, costumeColours, photo.rect());
+            EXPECT_EQ(shares.other, 0) << tilt;
+            EXPECT_GT(shares.costume, 15000) << tilt;
+            EXPECT_GT(shares.photo, 0) << tilt;
+        }
+        e.Unload();
+    }
 }
 
 TEST_F(CostumeTest, CancelAsksAndRestoresThePictureExactly)
@@ -451,18 +515,10 @@ TEST_F(CostumeTest, EveryCostumeDeliveredLoadsAndKeysWithoutAFringe)
         prompts->ExpectOpenFile(dress.filePath(name));
         e.SetToolValue(12);
         ASSERT_EQ(e.CurrentTool, 12);
-        const QImage main = Main(e);
-        int photoShown = 0, costumeShown = 0, other = 0;
-        for (int y = 100; y < 200; ++y)
-            for (int x = 20; x < 380; ++x) {
-                const QRgb p = main.pixel(x, y);
-                if (p == photo.pixel(x, y)) ++photoShown;
-                else if (inner.count(p)) ++costumeShown;
-                else ++other;
-            }
-        EXPECT_EQ(other, 0);
-        EXPECT_GT(photoShown, 0);
-        EXPECT_GT(costumeShown, photoShown);
+        const PixelShares shares = SharesOf(Main(e), photo, inner, QRect(20, 100, 360, 100));
+        EXPECT_EQ(shares.other, 0);
+        EXPECT_GT(shares.photo, 0);
+        EXPECT_GT(shares.costume, shares.photo);
         e.Unload();
     }
 }

@@ -200,6 +200,40 @@ TEST_F(PaintTest, TheBrushPicturesHoldTheMasksNegativeAndTheColourTimesTheCovera
     EXPECT_EQ(e.LeadBrushTemp->Picture().Image(), mask);
 }
 
+// Intensity is the brush's strength at its centre: a hard brush reaches it at every size, a
+// harder brush is never weaker there than a softer one of the same size, and the rim stays soft.
+TEST_F(PaintTest, TheBrushCentreReachesTheIntensityAndHardnessNeverWeakensIt)
+{
+    frmEditor& e = Open(Uniform(80, 60, qRgb(100, 100, 100)));
+    struct Peak {
+        int intensity, level;
+    };
+    for (const Peak p : {Peak{100, 255}, {50, 128}}) {
+        for (const int diameter : {2, 3, 7, 10, 20, 30, 40, 60, 100, 200}) {
+            int softer = 0;
+            for (const int hardness : {1, 50, 100}) {
+                SCOPED_TRACE(testing::Message() << "diameter " << diameter << ", hardness " << hardness << ", intensity "
+                                                << p.intensity);
+                Tool(e, 5, diameter, p.intensity, hardness);
+                const QImage& mask = e.LeadBrush->Picture().Image();
+                ASSERT_EQ(mask.width(), diameter + 10);
+                const int centre = 255 - qRed(mask.pixel(mask.width() / 2, mask.height() / 2));
+                EXPECT_GE(centre, softer);
+                softer = centre;
+                if (hardness < 100 || diameter < 7) continue;
+                EXPECT_NEAR(centre, p.level, 2);
+                int between = 0;  // levels of the rim, neither the peak nor nothing
+                for (int x = 0; x < mask.width(); ++x) {
+                    const int c = 255 - qRed(mask.pixel(x, mask.height() / 2));
+                    between += c > 0 && c < p.level - 2;
+                }
+                EXPECT_GE(between, 2);
+            }
+            EXPECT_NEAR(softer, p.level, 2) << diameter;
+        }
+    }
+}
+
 TEST_F(PaintTest, LightenAndDarkenPaintAThirdOfTheIntensityWhatEverTheirHardness)
 {
     frmEditor& e = Open(Uniform(80, 60, qRgb(100, 100, 100)));

@@ -130,6 +130,41 @@ TEST_F(EditorTest, OkOnATrimmedPhotoTrimsAgainWithTheSameShape)
               qRgb(0, 0, 180));
 }
 
+// A selection (or a transparent colour) belongs to the picture it was made on: the workspace
+// gets the edited pixels only, and the next edit starts without a selection, so that a fill
+// covers the whole picture.
+TEST_F(EditorTest, NoSelectionLeavesAnEditOrReachesTheNextOne)
+{
+    TrimAndRotate& w = LoadPhoto(200, 100);
+    EXPECT_TRUE(EditThroughButton([&](frmEditor& e) {
+        e.SetToolValue(1);
+        e.LeadMain->SetRectRegion(10, 10, 10, 10, 1);
+        e.LeadMain->SetColorKey(0xFFFFFF, 6);
+        e.btnOK_Click();
+    }));
+    EXPECT_FALSE(w.LeadSource->HasRegion());
+    EXPECT_FALSE(w.LeadSource->Picture().TransparentColour().has_value());
+    // Nor does a selection on the workspace's photo come in.
+    w.LeadSource->SetRectRegion(30, 30, 5, 5, 1);
+    EXPECT_TRUE(EditThroughButton([&](frmEditor& e) {
+        EXPECT_FALSE(e.leadSrc->HasRegion());
+        EXPECT_FALSE(e.LeadMain->HasRegion());
+        EXPECT_FALSE(e.LeadMain->Picture().TransparentColour().has_value());
+        e.PenColor = vt::Rgb(10, 200, 30);
+        e.SetToolValue(11);
+        e.LeadMain_MouseDown(1, 0, 0, 0);
+        e.LeadMain_MouseUp(1, 0, 0, 0);
+        e.btnOK_Click();
+    }));
+    const QImage filled = w.LeadSource->Picture().Image();
+    ASSERT_EQ(filled.size(), QSize(200, 100));
+    int unfilled = 0;
+    for (int y = 0; y < filled.height(); ++y)
+        for (int x = 0; x < filled.width(); ++x) unfilled += filled.pixel(x, y) != qRgb(10, 200, 30);
+    EXPECT_EQ(unfilled, 0);
+    EXPECT_FALSE(w.LeadSource->HasRegion());
+}
+
 TEST_F(EditorTest, CancelAndExitLeaveThePhoto)
 {
     TrimAndRotate& w = LoadPhoto();

@@ -352,6 +352,75 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"Escape", [](frmCamFolderDlg& b) { QTest::keyClick(&b, Qt::Key_Escape); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// ---- The camera after the browser ----
+
+struct EndCase {
+    const char* label;
+    std::function<void(frmCamFolderDlg&)> end;  // run with a picture of the second folder chosen
+    bool downloads;
+};
+
+class ShotAfterBrowsing : public BrowserTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The camera records into the first folder, where it stood when the browser opened; the
+// browser ends in the second. The next shot finds its own picture, hands it over, and erases
+// it alone: every other picture of the card stays.
+TEST_P(ShotAfterBrowsing, TheNextShotFindsItsPictureAndErasesNothingElse)
+{
+    TrimAndRotate& w = Load();
+    cam->folders[1].folders.clear();  // the second folder lists its picture
+    cam->recordingFolder = 1;
+    cam->shotPictures = {MarkedJpeg(80, 60, kYellow)};
+    Browse([&](frmCamFolderDlg& b) {
+        Click(b, "101SIMCM");
+        Click(b, "PICT0004.JPG");
+        GetParam().end(b);
+        EXPECT_TRUE(b.isHidden());
+    });
+    EXPECT_EQ(PhotoReceived(), GetParam().downloads);
+    EXPECT_EQ(cam->OpenFolderName(), "100SIMCM");
+    Open([&](frmCamera& f) {
+        f.btnCapture_Click();
+        EXPECT_TRUE(Near(PictureColour(f.LeadDnld->Picture()), kYellow));
+        f.btnOK_Click();
+    });
+    EXPECT_EQ(prompts->Log().size(), 0u);
+    EXPECT_TRUE(PhotoReceived());
+    EXPECT_TRUE(Near(PictureColour(w.LeadSource->Picture()), kYellow));
+    EXPECT_EQ(Names(cam->folders[0]), (std::vector<std::string>{"PICT0001.JPG", "PICT0002.JPG", "PICT0003.JPG"}));
+    EXPECT_EQ(Names(cam->folders[1]), (std::vector<std::string>{"PICT0004.JPG"}));
+    EXPECT_TRUE(cam->violations.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ShotAfterBrowsing,
+    ::testing::Values(
+        EndCase{"Cancel", [](frmCamFolderDlg& b) { QTest::mouseClick(b.CancelButton, Qt::LeftButton); }, false},
+        EndCase{"CloseBox", [](frmCamFolderDlg& b) { b.close(); }, false},
+        EndCase{"Download", [](frmCamFolderDlg& b) { QTest::mouseClick(b.DownloadButton, Qt::LeftButton); }, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A picture the camera took shows its thumbnail in the browser: its index is a picture.
+TEST_F(BrowserTest, AShotsThumbnailShows)
+{
+    Load();
+    Open([&](frmCamera& f) {
+        f.chkSaveOnCamera->setChecked(true);
+        f.btnCapture_Click();
+        f.btnCancel_Click();
+    });
+    ASSERT_EQ(Names(cam->folders[0]).back(), "PICT0004.JPG");
+    Browse([&](frmCamFolderDlg& b) {
+        Click(b, "100SIMCM");
+        Click(b, "PICT0004.JPG");
+        EXPECT_GT(b.LeadIndexView->Picture().Width(), 0);
+        EXPECT_LT(b.LeadIndexView->Picture().Width(), 320);
+        EXPECT_TRUE(b.LeadIndexView->isVisibleTo(&b));
+        b.CancelButton_Click();
+    });
+    EXPECT_EQ(prompts->Log().size(), 0u);
+}
+
 // ---- Acting only on a chosen picture ----
 
 struct UnchosenCase {

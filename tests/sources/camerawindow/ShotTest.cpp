@@ -174,30 +174,40 @@ TEST_F(ShotTest, ShotsKeptOnTheCardAreNotErased)
     EXPECT_EQ(Actions(*cam, kErase) + Actions(*cam, kEraseLast), 0);
 }
 
-// The camera records into its own folder while another one is current (as after the folder
-// browser): the newest picture of the current folder is what is downloaded, and only that
-// one is erased, by its number; a current folder without pictures has nothing to erase.
-TEST_F(ShotTest, OnlyThePictureDownloadedIsErased)
+// The camera records into its own folder while another one is current: the current folder
+// gains no picture, and none of its pictures is taken for the shot, shown, handed over or
+// erased. The operator is told; the shot stays on the card where it was recorded.
+TEST_F(ShotTest, AShotTheCurrentFolderDidNotGainIsReportedAndNothingIsErased)
 {
+    struct Case {
+        const char* label;
+        std::vector<std::size_t> current;  // the folder the camera stands in
+    };
     const Bytes older = QuarteredShot(32, 24), newest = QuarteredShot(48, 32);
-    cam->folders[1].pictures = {{"PICT0001.JPG", older, Bytes(160, 1), 0}, {"PICT0002.JPG", newest, Bytes(160, 2), 0}};
-    cam->openFolder = {1};
-    cam->recordingFolder = 1;
     Load();
-    const std::size_t recorded = CardPictures();
-    Open([&](frmCamera& f) {
-        f.btnCapture_Click();
-        EXPECT_EQ(f.LeadDnld->Picture().Image(), Decoded(newest, 0).Image());
-        ASSERT_EQ(cam->folders[1].pictures.size(), 1u);
-        EXPECT_EQ(cam->folders[1].pictures[0].data, older);
-        EXPECT_EQ(CardPictures(), recorded + 1);  // the shot stays where it was recorded
-        cam->folders[1].pictures.clear();
-        f.btnCapture_Click();
-        EXPECT_EQ(CardPictures(), recorded + 2);
-        f.btnCancel_Click();
-    });
-    EXPECT_EQ(prompts->Log().size(), 0u);
-    EXPECT_EQ(Actions(*cam, kEraseLast), 0);
+    for (const Case& c : {Case{"the card's root", {}}, Case{"another folder with pictures", {1}}}) {
+        SCOPED_TRACE(c.label);
+        cam->folders[1].pictures = {{"PICT0001.JPG", older, Bytes(160, 1), 0}, {"PICT0002.JPG", newest, Bytes(160, 2), 0}};
+        cam->recordingFolder = 1;
+        cam->openFolder = c.current;
+        cam->ClearTrace();
+        const qsizetype messages = prompts->MessageTexts().size();
+        const std::size_t recorded = CardPictures();
+        Open([&](frmCamera& f) {
+            prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № -2147221473\rНет связи с фотокамерой"));
+            f.btnCapture_Click();
+            EXPECT_EQ(f.LeadDnld->Bitmap(), 0);
+            EXPECT_EQ(f.LEAD1->Bitmap(), 0);
+            EXPECT_TRUE(f.frmPhoto->isHidden());
+            f.btnOK_Click();
+        });
+        EXPECT_EQ(prompts->MessageTexts().size(), messages + 1);
+        EXPECT_FALSE(frmCamera::Instance().PhotoReceived);
+        EXPECT_EQ(CardPictures(), recorded + 1);
+        ASSERT_EQ(cam->folders[1].pictures.size(), 2u);
+        EXPECT_EQ(cam->folders[1].pictures[1].data, newest);
+        EXPECT_EQ(Actions(*cam, kErase) + Actions(*cam, kEraseLast), 0);
+    }
 }
 
 // ---- A shot that cannot be kept, shown or trusted ----

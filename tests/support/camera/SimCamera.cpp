@@ -680,8 +680,11 @@ void SimCamera::Capture()
     char name[16];
     std::snprintf(name, sizeof name, "PICT%04zu.JPG", folder->pictures.size() + 1);
     const std::vector<Bytes>& shots = shotPictures.empty() ? BuiltInShots() : shotPictures;
-    Bytes data = shots[shots_++ % shots.size()];
-    folder->pictures.push_back({name, std::move(data), SimPattern(160, static_cast<std::uint8_t>(folder->pictures.size() + 101)), 0});
+    // The index picture the camera makes of the shot.
+    const std::vector<Bytes>& thumbnails = shotThumbnails.empty() ? BuiltInShotThumbnails() : shotThumbnails;
+    const std::size_t shot = shots_++;
+    Bytes data = shots[shot % shots.size()];
+    folder->pictures.push_back({name, std::move(data), thumbnails[shot % thumbnails.size()], 0});
     lastTaken_ = {path, name};
 }
 

@@ -85,6 +85,8 @@ public:
     std::string productId;
     // Pictures a capture stores, in turn; empty: the built-in JPEG shots (SimJpeg.h).
     std::vector<Bytes> shotPictures;
+    // Their index pictures, in turn; empty: the built-in shots' small JPEGs.
+    std::vector<Bytes> shotThumbnails;
 
     // --- the shot and the live preview ---
     // The frames the preview shows, one per Preview in turn; empty: the built-in 640 x 480

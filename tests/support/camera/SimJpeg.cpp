@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace vt::test {
 
@@ -297,18 +298,35 @@ const std::vector<JpegBytes>& BuiltInPreviewFrames()
     return frames;
 }
 
+namespace {
+
+constexpr std::pair<int, int> kShotSizes[] = {{1024, 768}, {800, 600}};
+
+// The built-in shots' scene at w x h, one picture per shot.
+std::vector<JpegBytes> ShotScenes(bool index)
+{
+    std::vector<JpegBytes> s;
+    int variant = 0;
+    for (const auto& size : kShotSizes) {
+        const int w = index ? 160 : size.first, h = index ? 120 : size.second;
+        s.push_back(EncodeJpeg(w, h, [w, h, variant](int x, int y) { return SimScene(x, y, w, h, 0, variant); }));
+        ++variant;
+    }
+    return s;
+}
+
+}  // namespace
+
 const std::vector<JpegBytes>& BuiltInShots()
 {
-    static const std::vector<JpegBytes> shots = [] {
-        std::vector<JpegBytes> s;
-        int variant = 0;
-        for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{800, 600}}) {
-            s.push_back(EncodeJpeg(w, h, [w = w, h = h, variant](int x, int y) { return SimScene(x, y, w, h, 0, variant); }));
-            ++variant;
-        }
-        return s;
-    }();
+    static const std::vector<JpegBytes> shots = ShotScenes(false);
     return shots;
+}
+
+const std::vector<JpegBytes>& BuiltInShotThumbnails()
+{
+    static const std::vector<JpegBytes> thumbnails = ShotScenes(true);
+    return thumbnails;
 }
 
 }  // namespace vt::test

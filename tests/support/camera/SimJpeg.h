@@ -28,5 +28,7 @@ Rgb SimScene(int x, int y, int width, int height, double shift, int variant);
 // shots (a larger picture, then a smaller one).
 const std::vector<JpegBytes>& BuiltInPreviewFrames();
 const std::vector<JpegBytes>& BuiltInShots();
+// The index pictures of the built-in shots, one for each in the same order: 160 x 120.
+const std::vector<JpegBytes>& BuiltInShotThumbnails();
 
 }  // namespace vt::test

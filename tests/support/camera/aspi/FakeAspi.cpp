@@ -134,6 +134,7 @@ struct CardHost {
         camera->folders.assign(1, vt::test::SimFolder{"100KORVL", {}});
         FillCardFolder(camera->folders[0], folder, 3);
         for (const auto& picture : camera->folders[0].pictures) camera->shotPictures.push_back(picture.data);
+        camera->shotThumbnails = camera->shotPictures;  // each its own, as on the card
         gDevices[0] = camera.get();
     }
 };
