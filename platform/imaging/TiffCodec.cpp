@@ -312,7 +312,7 @@ QImage ReadThroughLibrary(TIFF* tif, const Layout& l, qint64 bufferBytes)
     if (!TIFFRGBAImageOK(tif, message)) RaiseKitError(kerr::UnsupportedSubtype);
     if (qint64(l.width) * 4 * l.height + bufferBytes > kMaxPictureBytes) RaiseKitError(kerr::NoMemory);
     TIFFRGBAImage rgba;
-    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message)) RaiseKitError(kerr::FileRead);
+    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message)) RaiseKitError(kerr::UnsupportedSubtype);
     rgba.orientation = ORIENTATION_TOPLEFT;
     rgba.req_orientation = ORIENTATION_TOPLEFT;
     QImage img = AllocateImage(int(l.width), int(l.height),
@@ -397,7 +397,8 @@ Picture DecodeTiff(const QByteArray& data)
         if (l.bits < 8 && l.samples != 1) l.kind = Kind::Library;
         break;
     case PHOTOMETRIC_PALETTE:
-        l.kind = l.bits <= 8 && l.samples == 1 ? Kind::Palette : Kind::Library;
+        if (l.bits == 16) RaiseKitError(kerr::UnsupportedSubtype);
+        l.kind = l.samples == 1 ? Kind::Palette : Kind::Library;
         break;
     case PHOTOMETRIC_RGB:
         l.kind = l.bits >= 8 && l.samples >= 3 ? Kind::Rgb : Kind::Library;
@@ -407,11 +408,14 @@ Picture DecodeTiff(const QByteArray& data)
     }
     l.separate = planar == PLANARCONFIG_SEPARATE && l.samples > 1;
     if (l.kind != Kind::Library && l.samples > l.colours) {
-        if (extraCount > 0 && extras && (extras[0] == EXTRASAMPLE_ASSOCALPHA || extras[0] == EXTRASAMPLE_UNASSALPHA)) {
+        // As libtiff reads them: a colour sample beyond the third that the file does not
+        // describe is alpha, premultiplied.
+        const uint16_t first = extraCount > 0 && extras ? extras[0] : uint16_t(EXTRASAMPLE_UNSPECIFIED);
+        if (first == EXTRASAMPLE_ASSOCALPHA || first == EXTRASAMPLE_UNASSALPHA) {
             l.alphaAt = l.colours;
-            l.associated = extras[0] == EXTRASAMPLE_ASSOCALPHA;
-        } else if (extraCount == 0 && l.kind == Kind::Rgb && l.samples == 4) {
-            l.alphaAt = 3;  // four samples without a word on the fourth: alpha, premultiplied
+            l.associated = first == EXTRASAMPLE_ASSOCALPHA;
+        } else if (first == EXTRASAMPLE_UNSPECIFIED && l.kind == Kind::Rgb) {
+            l.alphaAt = 3;
             l.associated = true;
         }
     }

@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -613,6 +615,17 @@ TEST(PictureReaders, PngWithoutItsHeaderFirstIsNoPng)
 
 // ---- a file cut short while it loads ----
 
+// True when a descriptor of this process refers to the file.
+bool IsOpenHere(const std::string& file)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError).string() == file) return true;
+    }
+    return false;
+}
+
 TEST(PictureReaders, FileShrinkingWhileItLoadsGives20007OrTheWholePicture)
 {
     const Picture pic = Gradient(1500, 1000);
@@ -622,6 +635,7 @@ TEST(PictureReaders, FileShrinkingWhileItLoadsGives20007OrTheWholePicture)
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray whole = source.readAll();
     source.close();
+    const std::string canonical = std::filesystem::canonical(path.toStdString()).string();
 
     for (int round = 0; round < 12; ++round) {
         {
@@ -629,15 +643,15 @@ TEST(PictureReaders, FileShrinkingWhileItLoadsGives20007OrTheWholePicture)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             ASSERT_EQ(f.write(whole), whole.size());
         }
-        std::atomic<bool> go = false;
-        // Cut to a different length each round, as soon as the load starts.
+        // The cutter waits until the loader has the file open (it shows among the process's
+        // open files), then cuts it to a different length each round.
+        std::atomic<bool> finished = false;
         const qint64 keep = whole.size() * (round + 1) / 14;
         std::thread cutter([&] {
-            while (!go.load()) {
+            while (!finished.load() && !IsOpenHere(canonical)) {
             }
             QFile::resize(path, keep);
         });
-        go = true;
         long number = 0;
         Picture loaded;
         try {
@@ -645,6 +659,7 @@ TEST(PictureReaders, FileShrinkingWhileItLoadsGives20007OrTheWholePicture)
         } catch (const vt::NumberedError& e) {
             number = e.Number();
         }
+        finished = true;
         cutter.join();
         if (number == 0) {
             ASSERT_EQ(loaded.Width(), 1500);
