@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <optional>
 
 namespace imaging {
 
@@ -50,29 +50,26 @@ QSize AnnouncedSize(const QByteArray& d, const char* format)
     return {};
 }
 
-// The whole file in memory. Pictures are never decoded from a mapping of their file: a
-// file that another program cuts short while it loads would end the program with a signal.
-QByteArray ReadWholeFile(const QString& path)
+// The whole file in memory, in a buffer of the pool that large pictures use (a fresh
+// buffer of that size would cost more to fault in than the file costs to read). Pictures are
+// never decoded from a mapping of their file: a file that another program cuts short while
+// it loads would end the program with a signal.
+void ReadWholeFile(const QString& path, std::optional<PooledBytes>& bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) RaiseKitError(kerr::CannotOpen);
     const qint64 size = f.size();
     if (size > kMaxPictureBytes) RaiseKitError(kerr::NoMemory);
-    QByteArray data;
-    try {
-        data.resize(qsizetype(size));
-    } catch (const std::bad_alloc&) {
-        RaiseKitError(kerr::NoMemory);
-    }
+    bytes.emplace(std::size_t(size));
+    if (!bytes->Data()) RaiseKitError(kerr::NoMemory);
     qint64 got = 0;
     while (got < size) {
-        const qint64 n = f.read(data.data() + got, size - got);
+        const qint64 n = f.read(bytes->Data() + got, size - got);
         if (n <= 0) break;
         got += n;
     }
     // A file that shrank while it was read.
     if (got < size || f.error() != QFileDevice::NoError) RaiseKitError(kerr::FileRead);
-    return data;
 }
 
 int DotsPerMeterOf(int dpi)
@@ -200,7 +197,10 @@ Picture LoadPicture(const QString& path)
     const QFileInfo info(path);
     if (!info.exists()) RaiseKitError(kerr::FileNotFound);
     if (info.isDir()) RaiseKitError(kerr::CannotOpen);
-    return LoadPictureFromMemory(ReadWholeFile(path));
+    std::optional<PooledBytes> bytes;
+    ReadWholeFile(path, bytes);
+    // The decoders only read the bytes and keep nothing of them.
+    return LoadPictureFromMemory(QByteArray::fromRawData(bytes->Data(), qsizetype(bytes->Size())));
 }
 
 void SavePicture(const Picture& pic, const QString& path, FileType type, int bits, int quality)

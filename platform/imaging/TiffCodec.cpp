@@ -151,6 +151,16 @@ qint64 RowBytes(const Layout& l, QImage::Format f)
     }
 }
 
+template <typename T, int Step, bool Alpha>
+void RgbRow(const T* s, QRgb* px, uint32_t cols)
+{
+    for (uint32_t i = 0; i < cols; ++i) {
+        const T* p = s + i * Step;
+        const quint32 a = Alpha ? LevelOf<T>(p[3]) : 255u;
+        px[i] = a << 24 | quint32(LevelOf<T>(p[0])) << 16 | quint32(LevelOf<T>(p[1])) << 8 | LevelOf<T>(p[2]);
+    }
+}
+
 // One row of a strip or tile: `cols` pixels from column x0, from the samples of one plane
 // (`plane` >= 0, separate planes) or of all (interleaved), into the output row.
 template <typename T>
@@ -164,6 +174,12 @@ void WideRow(const Layout& l, const uchar* src, int plane, uchar* out, uint32_t 
         return;
     }
     auto* px = reinterpret_cast<QRgb*>(out) + x0;
+    if (!l.separate && l.colours == 3) {
+        // The layouts scanners and converters write, with the step known to the compiler.
+        if (l.samples == 3) return RgbRow<T, 3, false>(s, px, cols);
+        if (l.samples == 4 && l.alphaAt == 3) return RgbRow<T, 4, true>(s, px, cols);
+        if (l.samples == 4 && l.alphaAt < 0) return RgbRow<T, 4, false>(s, px, cols);
+    }
     if (!l.separate) {
         const int step = l.samples;
         for (uint32_t i = 0; i < cols; ++i) {
@@ -259,9 +275,11 @@ QVector<QRgb> Palette(TIFF* tif, int bits)
     return table;
 }
 
-// Reads every strip or tile the picture needs and converts it into `img`.
-void ReadBlocks(TIFF* tif, const Layout& l, QImage& img, std::vector<uchar>& buffer)
+// Reads every strip or tile the picture needs and converts it into `img`. Uncompressed
+// blocks in the machine's byte order are converted straight from the file's bytes.
+void ReadBlocks(TIFF* tif, const Source& file, const Layout& l, QImage& img, qint64 bufferBytes)
 {
+    std::vector<uchar> buffer;  // for blocks libtiff decodes, made at the first one
     const bool tiled = TIFFIsTiled(tif);
     uint32_t blockW = l.width, blockH = 0;
     if (tiled) {
@@ -282,6 +300,9 @@ void ReadBlocks(TIFF* tif, const Layout& l, QImage& img, std::vector<uchar>& buf
     // Every pixel must come from some block: a picture with blocks missing is damaged.
     if (uint64_t(perPlane) < across * down || rowBytes <= 0) RaiseKitError(kerr::FileRead);
     const bool narrow = l.bits < 8 || l.kind == Kind::Palette;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool direct = compression == COMPRESSION_NONE && l.bits >= 8 && (l.bits == 8 || !TIFFIsByteSwapped(tif));
 
     for (uint32_t block = 0; block < perPlane * planes; ++block) {
         const int plane = l.separate ? int(block / perPlane) : 0;
@@ -291,11 +312,30 @@ void ReadBlocks(TIFF* tif, const Layout& l, QImage& img, std::vector<uchar>& buf
         const uint32_t y0 = tiled ? k / across * blockH : k * blockH;
         if (x0 >= l.width || y0 >= l.height) continue;
         const uint32_t rows = std::min(blockH, l.height - y0), cols = std::min(blockW, l.width - x0);
-        const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, block, buffer.data(), tmsize_t(buffer.size()))
-                                   : TIFFReadEncodedStrip(tif, block, buffer.data(), tmsize_t(buffer.size()));
-        if (got < 0 || got < tmsize_t(rows) * rowBytes) RaiseKitError(kerr::FileRead);
+        const uint64_t needed = uint64_t(rows) * uint64_t(rowBytes);
+        const uchar* data = nullptr;
+        if (direct) {
+            int failed = 0;
+            const uint64_t at = TIFFGetStrileOffsetWithErr(tif, block, &failed);
+            const uint64_t count = TIFFGetStrileByteCountWithErr(tif, block, &failed);
+            if (failed || count < needed || at > file.size || file.size - at < needed) RaiseKitError(kerr::FileRead);
+            if (at % (l.bits / 8) == 0) data = file.data + at;
+        }
+        if (!data) {
+            if (buffer.empty()) {
+                try {
+                    buffer.resize(std::size_t(bufferBytes));
+                } catch (const std::bad_alloc&) {
+                    RaiseKitError(kerr::NoMemory);
+                }
+            }
+            const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, block, buffer.data(), tmsize_t(buffer.size()))
+                                       : TIFFReadEncodedStrip(tif, block, buffer.data(), tmsize_t(buffer.size()));
+            if (got < 0 || uint64_t(got) < needed) RaiseKitError(kerr::FileRead);
+            data = buffer.data();
+        }
         for (uint32_t r = 0; r < rows; ++r) {
-            const uchar* src = buffer.data() + tmsize_t(r) * rowBytes;
+            const uchar* src = data + tmsize_t(r) * rowBytes;
             uchar* out = img.scanLine(int(y0 + r));
             if (narrow) NarrowRow(l, src, out, x0, cols);
             else if (l.bits == 8) WideRow<uint8_t>(l, src, l.separate ? plane : -1, out, x0, cols);
@@ -438,13 +478,7 @@ Picture DecodeTiff(const QByteArray& data)
         } else if (f == QImage::Format_Indexed8) {
             img.setColorTable(Palette(tif, l.bits));
         }
-        std::vector<uchar> buffer;
-        try {
-            buffer.resize(std::size_t(bufferBytes));
-        } catch (const std::bad_alloc&) {
-            RaiseKitError(kerr::NoMemory);
-        }
-        ReadBlocks(tif, l, img, buffer);
+        ReadBlocks(tif, source, l, img, bufferBytes);
         if (l.associated) Unpremultiply(img);
     }
 
