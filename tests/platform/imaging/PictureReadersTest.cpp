@@ -5,6 +5,7 @@
 #include "imaging/Codecs.h"
 #include "imaging/KitErrors.h"
 
+#include "JpegFiles.h"
 #include "TestPictures.h"
 #include "TiffFiles.h"
 
@@ -14,11 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -316,40 +314,17 @@ TEST(PictureReaders, JpegWithStrayBytesBetweenSegmentsLoadsAsWithout)
     }
 }
 
-// A CMYK JPEG of one colour as Adobe's programs write it (inks stored inverted).
-QByteArray CmykJpeg(int w, int h, const uchar stored[4])
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uchar> row(std::size_t(w) * 4);
-    for (int x = 0; x < w; ++x) std::copy(stored, stored + 4, row.begin() + 4 * x);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
-}
-
 TEST(PictureReaders, CmykJpegLoadsAsColour)
 {
-    const uchar red[4] = {255, 0, 0, 255};  // no cyan, all magenta and yellow, no black
-    const Picture pic = LoadPictureFromMemory(CmykJpeg(16, 16, red));
+    // One colour as Adobe's programs write it, inks stored inverted: no cyan, all magenta and
+    // yellow, no black.
+    vt::test::JpegSpec cmyk;
+    cmyk.width = cmyk.height = 16;
+    cmyk.components = 4;
+    cmyk.space = JCS_CMYK;
+    cmyk.quality = 95;
+    cmyk.sample = [](int c, int, int) { return std::uint8_t(c == 0 || c == 3 ? 255 : 0); };
+    const Picture pic = LoadPictureFromMemory(vt::test::JpegFile(cmyk));
     EXPECT_EQ(pic.BitsPerPixel(), 24);
     const QRgb p = pic.Image().pixel(8, 8);
     EXPECT_GE(qRed(p), 250);
