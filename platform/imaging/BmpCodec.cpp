@@ -182,6 +182,10 @@ Picture DecodeBmp(const QByteArray& data)
         while (palette.size() < most) palette.append(qRgb(0, 0, 0));
     }
 
+    // An uncompressed picture must have all its rows in the file, checked before allocating.
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    if (!rle && pixelsAt + stride * height > b.n) RaiseKitError(kerr::FileRead);
+
     QImage::Format format = QImage::Format_RGB32;
     if (bits == 1) format = QImage::Format_Mono;
     else if (bits <= 8) format = QImage::Format_Indexed8;
@@ -194,8 +198,6 @@ Picture DecodeBmp(const QByteArray& data)
         img.fill(0);
         if (!UnpackRle(b.p + pixelsAt, b.n - qsizetype(pixelsAt), int(bits), img)) RaiseKitError(kerr::FileRead);
     } else {
-        const qint64 stride = (width * bits + 31) / 32 * 4;
-        if (pixelsAt + stride * height > b.n) RaiseKitError(kerr::FileRead);
         for (int y = 0; y < h; ++y) {
             const uchar* s = b.p + pixelsAt + stride * (topDown ? y : h - 1 - y);
             uchar* o = img.scanLine(y);
