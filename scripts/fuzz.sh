@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (they need clang) and runs each for the given number of seconds: the
-# camera-response fuzzer and the picture-file fuzzer (Photoshop and Photo CD bytes).
+# camera-response fuzzer and the picture-file fuzzer (Photoshop, Photo CD, TIFF, BMP and
+# JPEG bytes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_TO_RUN="${1:-60}"

@@ -9,6 +9,7 @@
 #include "imaging/Transform.h"
 
 #include "PictureFiles.h"
+#include "TiffFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +119,29 @@ const QString& TiffPath()
     return path;
 }
 
+// The same photo as a 16-bit TIFF (each level times 257, so it rounds back to the 8-bit
+// level), interleaved RGB in strips as scanners write it, for the 16-bit load against the
+// 8-bit one.
+const QString& Tiff16Path()
+{
+    static const QString path = [] {
+        const QImage& img = Photo().Image();
+        vt::test::TiffSpec s;
+        s.width = img.width();
+        s.height = img.height();
+        s.bits = 16;
+        s.sample = [&img](int c, int x, int y) {
+            const QRgb p = reinterpret_cast<const QRgb*>(img.constScanLine(y))[x];
+            return unsigned(c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p)) * 257u;
+        };
+        const QString p = Dir().filePath("photo16.tif");
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly)) f.write(vt::test::TiffFile(s));
+        return p;
+    }();
+    return path;
+}
+
 void LoadFile(benchmark::State& state, const QString& path)
 {
     for (auto _ : state) {
@@ -128,6 +152,7 @@ void LoadFile(benchmark::State& state, const QString& path)
 
 void BM_PsdLoad(benchmark::State& state) { LoadFile(state, PsdPath()); }
 void BM_TiffLoad(benchmark::State& state) { LoadFile(state, TiffPath()); }
+void BM_Tiff16Load(benchmark::State& state) { LoadFile(state, Tiff16Path()); }
 
 // The nine adjustment values of a typical profile.
 struct Profile {
@@ -260,6 +285,7 @@ BENCHMARK(BM_FoldedTablesPhotoPlain)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_FullAdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PsdLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tiff16Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using RatioReporter = vtbench::MedianReporter;
 
@@ -291,6 +317,7 @@ int main(int argc, char** argv)
     JpegPath();
     PsdPath();
     TiffPath();
+    Tiff16Path();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios\n");
@@ -300,6 +327,7 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "full adjustment (1600x1200)", "BM_FullAdjustDisplay/real_time", "BM_CopyDisplay/real_time", 25.0);
     PrintRatio(reporter, "JPEG load vs djpeg", "BM_JpegLoad/real_time", "BM_Djpeg/real_time", 1.25);
     PrintRatio(reporter, "PSD load vs TIFF load (6000x4000)", "BM_PsdLoad/real_time", "BM_TiffLoad/real_time", 2.0);
+    PrintRatio(reporter, "16-bit TIFF load vs 8-bit (6000x4000)", "BM_Tiff16Load/real_time", "BM_TiffLoad/real_time", 2.0);
     PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 0);
     PrintRatio(reporter, "resize to 1600 wide", "BM_Resize1600/real_time", "BM_CopyPhoto/real_time", 0);
     PrintRatio(reporter, "JPEG load vs copy", "BM_JpegLoad/real_time", "BM_CopyPhoto/real_time", 0);

@@ -1,9 +1,13 @@
 #include "imaging/Codecs.h"
 
+#include "imaging/BmpCodec.h"
+#include "imaging/CodecParts.h"
 #include "imaging/Depth.h"
+#include "imaging/JpegCodec.h"
 #include "imaging/KitErrors.h"
 #include "imaging/PcdCodec.h"
 #include "imaging/PsdCodec.h"
+#include "imaging/TiffCodec.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,126 +18,58 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
-
-#include <jpeglib.h>
-#include <jerror.h>
+#include <optional>
 
 namespace imaging {
 
 namespace {
 
+// Formats read through Qt's image readers; the others have readers of their own.
 const char* SniffFormat(const QByteArray& d)
 {
     auto starts = [&](const char* sig, int n) { return d.size() >= n && std::memcmp(d.constData(), sig, std::size_t(n)) == 0; };
-    if (starts("BM", 2)) return "bmp";
-    if (starts("\xFF\xD8\xFF", 3)) return "jpeg";
     if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "gif";
     if (starts("\x89PNG\r\n\x1A\n", 8)) return "png";
-    if (starts("II*\0", 4) || starts("MM\0*", 4)) return "tiff";
     return nullptr;
 }
 
-// An uncompressed BMP is complete when its rows all lie inside the data (a compressed one
-// is left to its reader).
-bool BmpIsComplete(const QByteArray& d)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
-    const qsizetype n = d.size();
-    auto le16 = [&](qsizetype i) { return qint64(p[i] | p[i + 1] << 8); };
-    auto le32 = [&](qsizetype i) { return qint64(qint32(p[i] | p[i + 1] << 8 | p[i + 2] << 16 | quint32(p[i + 3]) << 24)); };
-    if (n < 26) return false;
-    const qint64 offset = le32(10);
-    qint64 width = 0, height = 0, bits = 0;
-    if (le32(14) == 12) {
-        width = le16(18);
-        height = le16(20);
-        bits = le16(24);
-    } else {
-        if (n < 34) return false;
-        const qint64 compression = le32(30);
-        if (compression != 0 && compression != 3) return true;
-        width = le32(18);
-        height = std::llabs(le32(22));
-        bits = le16(28);
-    }
-    const qint64 stride = (width * bits + 31) / 32 * 4;
-    return offset >= 0 && offset + stride * height <= n;
-}
-
-// A JPEG stream is complete when its markers lead to the end-of-image marker.
-bool JpegIsComplete(const QByteArray& d)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
-    const qsizetype n = d.size();
-    qsizetype i = 2;
-    while (i + 1 < n) {
-        if (p[i] != 0xFF) return false;
-        unsigned char m = p[i + 1];
-        if (m == 0xFF) { ++i; continue; }  // fill byte
-        i += 2;
-        if (m == 0xD9) return true;
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
-        if (i + 1 >= n) return false;
-        const qsizetype len = (qsizetype(p[i]) << 8) | p[i + 1];
-        if (len < 2) return false;
-        i += len;
-        if (m == 0xDA) {
-            // Entropy-coded data runs to the next marker that is neither a stuffed zero nor a restart.
-            for (;;) {
-                const void* ff = i < n ? std::memchr(p + i, 0xFF, std::size_t(n - i)) : nullptr;
-                if (!ff) return false;
-                i = static_cast<const unsigned char*>(ff) - p;
-                if (i + 1 >= n) return false;
-                const unsigned char next = p[i + 1];
-                if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
-                    i += next == 0xFF ? 1 : 2;
-                    continue;
-                }
-                break;
-            }
-        }
-    }
-    return false;
-}
-
-// The picture size that a file's header announces (invalid when it cannot tell).
+// The picture size that a file's header announces (invalid when it cannot tell). A PNG
+// whose first chunk is not its header is no PNG.
 QSize AnnouncedSize(const QByteArray& d, const char* format)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
     const qsizetype n = d.size();
-    auto le32 = [&](qsizetype i) { return qint64(qint32(p[i] | p[i + 1] << 8 | p[i + 2] << 16 | quint32(p[i + 3]) << 24)); };
     auto be32 = [&](qsizetype i) { return qint64(quint32(p[i]) << 24 | p[i + 1] << 16 | p[i + 2] << 8 | p[i + 3]); };
-    auto be16 = [&](qsizetype i) { return int(p[i] << 8 | p[i + 1]); };
-    auto clampInt = [](qint64 v) { return int(std::min<qint64>(std::llabs(v), INT32_MAX)); };
-    if (!std::strcmp(format, "bmp") && n >= 26) {
-        if (le32(14) == 12) return QSize(p[18] | p[19] << 8, p[20] | p[21] << 8);
-        return QSize(clampInt(le32(18)), clampInt(le32(22)));
+    auto clampInt = [](qint64 v) { return int(std::min<qint64>(v, INT32_MAX)); };
+    if (!std::strcmp(format, "png")) {
+        if (n < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) RaiseKitError(kerr::InvalidFormat);
+        return QSize(clampInt(be32(16)), clampInt(be32(20)));
     }
-    if (!std::strcmp(format, "png") && n >= 24) return QSize(clampInt(be32(16)), clampInt(be32(20)));
     if (!std::strcmp(format, "gif") && n >= 10) return QSize(p[6] | p[7] << 8, p[8] | p[9] << 8);
-    if (!std::strcmp(format, "jpeg")) {
-        qsizetype i = 2;
-        while (i + 3 < n && p[i] == 0xFF) {
-            const unsigned char m = p[i + 1];
-            if (m == 0xFF) { ++i; continue; }
-            const qsizetype len = be16(i + 2);
-            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-                if (i + 9 > n) break;
-                return QSize(be16(i + 7), be16(i + 5));
-            }
-            if (m == 0xDA || len < 2) break;
-            i += 2 + len;
-        }
-    }
     return {};
 }
 
-int DpiOf(int dotsPerMeter)
+// The whole file in memory, in a buffer of the pool that large pictures use (a fresh
+// buffer of that size would cost more to fault in than the file costs to read). Pictures are
+// never decoded from a mapping of their file: a file that another program cuts short while
+// it loads would end the program with a signal.
+void ReadWholeFile(const QString& path, std::optional<PooledBytes>& bytes)
 {
-    return dotsPerMeter > 0 ? int(std::lround(dotsPerMeter * 0.0254)) : 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) RaiseKitError(kerr::CannotOpen);
+    const qint64 size = f.size();
+    if (size > kMaxPictureBytes) RaiseKitError(kerr::NoMemory);
+    bytes.emplace(std::size_t(size));
+    if (!bytes->Data()) RaiseKitError(kerr::NoMemory);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(bytes->Data() + got, size - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    // A file that shrank while it was read.
+    if (got < size || f.error() != QFileDevice::NoError) RaiseKitError(kerr::FileRead);
 }
 
 int DotsPerMeterOf(int dpi)
@@ -213,86 +149,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     if (f.write(bytes) != bytes.size() || !f.commit()) RaiseKitError(kerr::FileWrite);
 }
 
-// libjpeg reports fatal errors through error_exit; we jump back and raise the kit error
-// outside libjpeg's frames.
-struct JpegErrors {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    bool truncated = false;
-};
-
-void JpegErrorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
-}
-
-void JpegMessage(j_common_ptr cinfo, int level)
-{
-    auto* e = reinterpret_cast<JpegErrors*>(cinfo->err);
-    if (level < 0 && e->mgr.msg_code == JWRN_JPEG_EOF) e->truncated = true;
-}
-
-// Decodes grey and colour JPEG straight into the picture's rows. Returns false for a kind
-// (CMYK) that the general reader handles; raises the kit's errors for bad data.
-bool DecodeJpeg(const QByteArray& data, QImage& out, int& dpiX, int& dpiY, QImage* reuse)
-{
-    jpeg_decompress_struct cinfo;
-    JpegErrors err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    err.mgr.emit_message = JpegMessage;
-    long failure = 0;
-    bool handled = true;
-    QImage img;
-    // Nothing with a destructor may live between setjmp and the jumps below except `img`,
-    // which is declared before it.
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        RaiseKitError(kerr::FileRead);
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.image_width < 1 || cinfo.image_height < 1) {
-        failure = kerr::InvalidSize;
-    } else if (qint64(cinfo.image_width) > kMaxPictureBytes / 4 / qint64(cinfo.image_height)) {
-        failure = kerr::NoMemory;
-    } else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
-        handled = false;
-    } else {
-        const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-        cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
-        jpeg_start_decompress(&cinfo);
-        const QSize size(int(cinfo.output_width), int(cinfo.output_height));
-        const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
-        if (reuse && reuse->isDetached() && reuse->size() == size && reuse->format() == format)
-            img.swap(*reuse);
-        else
-            img = AllocateImage(size.width(), size.height(), format);
-        if (img.isNull()) {
-            failure = kerr::NoMemory;
-        } else {
-            while (cinfo.output_scanline < cinfo.output_height) {
-                JSAMPROW row = img.scanLine(int(cinfo.output_scanline));
-                jpeg_read_scanlines(&cinfo, &row, 1);
-            }
-            jpeg_finish_decompress(&cinfo);
-            if (cinfo.density_unit == 1) {
-                dpiX = cinfo.X_density;
-                dpiY = cinfo.Y_density;
-            } else if (cinfo.density_unit == 2) {
-                dpiX = int(std::lround(cinfo.X_density * 2.54));
-                dpiY = int(std::lround(cinfo.Y_density * 2.54));
-            }
-        }
-    }
-    jpeg_destroy_decompress(&cinfo);
-    if (failure) RaiseKitError(failure);
-    if (err.truncated) RaiseKitError(kerr::FileRead);
-    if (handled) out = std::move(img);
-    return handled;
-}
-
 }  // namespace
 
 void CheckPictureSize(qint64 width, qint64 height)
@@ -303,22 +159,14 @@ void CheckPictureSize(qint64 width, qint64 height)
 
 Picture LoadPictureFromMemory(const QByteArray& data, QImage* reuse)
 {
-    // Photoshop and Photo CD files have readers of their own, chosen by the signature only.
+    // The signature decides, never the file's name.
     if (IsPsd(data)) return DecodePsd(data);
     if (IsPhotoCd(data)) return DecodePhotoCd(data);
+    if (IsJpeg(data)) return DecodeJpeg(data, reuse);
+    if (IsBmp(data)) return DecodeBmp(data);
+    if (IsTiff(data)) return DecodeTiff(data);
     const char* format = SniffFormat(data);
     if (!format) RaiseKitError(kerr::InvalidFormat);
-    const bool jpeg = std::strcmp(format, "jpeg") == 0;
-    if (jpeg && !JpegIsComplete(data)) RaiseKitError(kerr::FileRead);
-    if (jpeg) {
-        QImage img;
-        int dpiX = 0, dpiY = 0;
-        if (DecodeJpeg(data, img, dpiX, dpiY, reuse)) {
-            Picture pic(std::move(img));
-            pic.SetResolution(dpiX, dpiY);
-            return pic;
-        }
-    }
 
     QBuffer buffer;
     buffer.setData(data);
@@ -328,7 +176,6 @@ Picture LoadPictureFromMemory(const QByteArray& data, QImage* reuse)
     QSize size = AnnouncedSize(data, format);
     if (!size.isValid()) size = reader.size();
     if (size.isValid()) CheckPictureSize(size.width(), size.height());
-    if (!std::strcmp(format, "bmp") && !BmpIsComplete(data)) RaiseKitError(kerr::FileRead);
     QImageReader::setAllocationLimit(int(kMaxPictureBytes >> 20));
     QImage img;
     if (!reader.read(&img) || img.isNull()) {
@@ -350,19 +197,10 @@ Picture LoadPicture(const QString& path)
     const QFileInfo info(path);
     if (!info.exists()) RaiseKitError(kerr::FileNotFound);
     if (info.isDir()) RaiseKitError(kerr::CannotOpen);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) RaiseKitError(kerr::CannotOpen);
-    if (f.size() > kMaxPictureBytes) RaiseKitError(kerr::NoMemory);
-    if (f.size() > 0) {
-        // Decode straight from the mapped file: no copy of a large photo.
-        if (uchar* mapped = f.map(0, f.size())) {
-            const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), f.size());
-            return LoadPictureFromMemory(view);
-        }
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) RaiseKitError(kerr::FileRead);
-    return LoadPictureFromMemory(data);
+    std::optional<PooledBytes> bytes;
+    ReadWholeFile(path, bytes);
+    // The decoders only read the bytes and keep nothing of them.
+    return LoadPictureFromMemory(QByteArray::fromRawData(bytes->Data(), qsizetype(bytes->Size())));
 }
 
 void SavePicture(const Picture& pic, const QString& path, FileType type, int bits, int quality)

@@ -2,12 +2,14 @@
 // Loading and saving pictures: LoadImageFile, loading from memory (camera downloads) and
 // SaveImageFile.
 //
-// Loads BMP, JPEG, GIF, PNG and TIFF at the file's own depth, Photoshop (PSD) and Photo CD
-// (PCD) pictures as PsdCodec.h and PcdCodec.h say; the file's signature decides, never its
-// name. Failures raise the kit's numbers: 20008 empty file name, 20010 missing file, 20014
-// a file that cannot be opened, 20009 an unknown or unsupported format (the kit's own CMP
-// included), 20012 a known format of a kind not read, 20007 corrupt or truncated data,
-// 20001 a picture too large to hold, 20005 a write failure.
+// Loads BMP, JPEG, TIFF, Photoshop (PSD) and Photo CD (PCD) pictures as BmpCodec.h,
+// JpegCodec.h, TiffCodec.h, PsdCodec.h and PcdCodec.h say, GIF and PNG at the file's own
+// depth; the file's signature decides, never its name. A file is read whole into memory
+// before it is decoded (a file cut short meanwhile gives 20007). No orientation tag of any
+// format is applied. Failures raise the kit's numbers: 20008 empty file name, 20010 missing
+// file, 20014 a file that cannot be opened, 20009 an unknown or unsupported format (the
+// kit's own CMP included), 20012 a known format of a kind not read, 20007 corrupt or
+// truncated data, 20001 a picture too large to hold, 20005 a write failure.
 
 #include "imaging/Picture.h"
 

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -59,21 +60,34 @@ std::vector<Mapping>& Pool()
     return pool;
 }
 
-void Unmap(void* info)
+// Keeps `m` in the pool, dropping the buffers freed longest ago when the pool would hold
+// too many or too much; a buffer larger than the whole pool is unmapped at once.
+void GiveBack(const Mapping& m)
 {
-    auto* m = static_cast<Mapping*>(info);
+    std::vector<Mapping> dropped;
     {
         std::lock_guard lock(gPoolMutex);
         std::vector<Mapping>& pool = Pool();
-        std::size_t held = 0;
-        for (const Mapping& kept : pool) held += kept.length;
-        if (pool.size() < kPoolBuffers && held + m->length <= kPoolBytes) {
-            pool.push_back(*m);
-            delete m;
-            return;
+        if (m.length <= kPoolBytes) {
+            std::size_t held = m.length;
+            for (const Mapping& kept : pool) held += kept.length;
+            while (!pool.empty() && (pool.size() >= kPoolBuffers || held > kPoolBytes)) {
+                held -= pool.front().length;
+                dropped.push_back(pool.front());
+                pool.erase(pool.begin());
+            }
+            pool.push_back(m);
+        } else {
+            dropped.push_back(m);
         }
     }
-    munmap(m->address, m->length);
+    for (const Mapping& d : dropped) munmap(d.address, d.length);
+}
+
+void Unmap(void* info)
+{
+    auto* m = static_cast<Mapping*>(info);
+    GiveBack(*m);
     delete m;
 }
 
@@ -91,23 +105,49 @@ void* TakeFromPool(std::size_t length)
     return nullptr;
 }
 
+constexpr std::size_t kHuge = std::size_t(2) << 20;
+
+// A mapping of at least `bytes` from the pool or the kernel, backed by huge pages where the
+// kernel has them; its length through `length`. Null when memory is short.
+void* MapLarge(std::size_t bytes, std::size_t& length)
+{
+    length = (bytes + kHuge - 1) / kHuge * kHuge;
+    if (void* p = TakeFromPool(length)) return p;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    madvise(p, length, MADV_HUGEPAGE);
+    return p;
+}
+
 }  // namespace
 
 QImage AllocateImage(int width, int height, QImage::Format format)
 {
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
     const int depth = QImage(1, 1, format).depth();
     const qsizetype bpl = ((qsizetype(width) * depth + 31) / 32) * 4;
     const std::size_t bytes = std::size_t(bpl) * std::size_t(height);
     if (width < 1 || height < 1 || bytes < 4 * kHuge) return QImage(width, height, format);
-    const std::size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* p = TakeFromPool(length);
-    if (!p) {
-        p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return {};
-        madvise(p, length, MADV_HUGEPAGE);
-    }
+    std::size_t length = 0;
+    void* p = MapLarge(bytes, length);
+    if (!p) return {};
     return QImage(static_cast<uchar*>(p), width, height, bpl, format, Unmap, new Mapping{p, length});
+}
+
+PooledBytes::PooledBytes(std::size_t size) : size_(size)
+{
+    if (size >= 4 * kHuge) {
+        data_ = static_cast<char*>(MapLarge(size, mapped_));
+    } else {
+        data_ = static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1)));
+    }
+    if (!data_) size_ = 0;
+}
+
+PooledBytes::~PooledBytes()
+{
+    if (!data_) return;
+    if (mapped_) GiveBack(Mapping{data_, mapped_});
+    else std::free(data_);
 }
 
 Picture::Picture(QImage image) : image_(Normalised(std::move(image))) {}

@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -109,6 +110,23 @@ void Picture::ForEachSpanInRows(int firstRow, int lastRow, F&& f) const
 // that the kernel can back them with huge pages: first touching a big picture then costs
 // far fewer page faults. Null when memory is short.
 QImage AllocateImage(int width, int height, QImage::Format format);
+
+// Uninitialised bytes for a file's contents, from the same mapped pool as large pictures
+// (a small buffer comes from the heap). Empty (Data() null) when memory is short.
+class PooledBytes {
+public:
+    explicit PooledBytes(std::size_t size);
+    ~PooledBytes();
+    PooledBytes(const PooledBytes&) = delete;
+    PooledBytes& operator=(const PooledBytes&) = delete;
+    char* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;  // length of the mapping, 0 for a heap buffer
+};
 
 // Colour helpers.
 inline int RedOf(Colour c) { return int(c & 255); }

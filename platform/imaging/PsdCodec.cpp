@@ -1,5 +1,6 @@
 #include "imaging/PsdCodec.h"
 
+#include "imaging/CodecParts.h"
 #include "imaging/Codecs.h"
 #include "imaging/KitErrors.h"
 
@@ -112,8 +113,7 @@ bool UnpackRow(const uchar* in, qsizetype inLen, std::vector<uchar>& out)
 inline uchar To8(const uchar* s, int x, bool wide)
 {
     if (!wide) return s[x];
-    const unsigned v = unsigned(s[2 * x]) << 8 | s[2 * x + 1];
-    return uchar((v + 128) / 257);
+    return Level8(unsigned(s[2 * x]) << 8 | s[2 * x + 1]);
 }
 
 }  // namespace
@@ -223,9 +223,9 @@ Picture DecodePsd(const QByteArray& data)
             auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
             for (int x = 0; x < w; ++x) {
                 const uint k = To8(src[3], x, wide);
-                const uint r = (uint(To8(src[0], x, wide)) * k + 127) / 255;
-                const uint g = (uint(To8(src[1], x, wide)) * k + 127) / 255;
-                const uint b = (uint(To8(src[2], x, wide)) * k + 127) / 255;
+                const uint r = InkToLevel(To8(src[0], x, wide), k);
+                const uint g = InkToLevel(To8(src[1], x, wide), k);
+                const uint b = InkToLevel(To8(src[2], x, wide), k);
                 out[x] = 0xFF000000u | r << 16 | g << 8 | b;
             }
         }

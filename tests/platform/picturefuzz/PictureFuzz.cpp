@@ -1,12 +1,14 @@
-// Feeds mutated Photoshop and Photo CD files through the picture loader. Any crash,
-// sanitizer report, or failure other than the kit's numbers for a file that cannot be
-// read is a fault.
+// Feeds mutated Photoshop, Photo CD, TIFF, BMP and JPEG files through the picture loader.
+// Any crash, sanitizer report, or failure other than the kit's numbers for a file that
+// cannot be read is a fault.
 
 #include "imaging/Codecs.h"
 
 #include "core/NumberedError.h"
 
+#include "JpegFiles.h"
 #include "PictureFiles.h"
+#include "TiffFiles.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -66,23 +68,82 @@ QByteArray PhotoCd(FuzzedDataProvider& in)
     return file;
 }
 
+// A small TIFF whose kind, layout and levels come from the input.
+QByteArray Tiff(FuzzedDataProvider& in)
+{
+    vt::test::TiffSpec s;
+    s.width = in.ConsumeIntegralInRange<int>(1, 40);
+    s.height = in.ConsumeIntegralInRange<int>(1, 40);
+    s.bits = in.PickValueInArray({8, 16, 1, 2, 4, 12, 32});
+    s.photometric = in.PickValueInArray({PHOTOMETRIC_RGB, PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISWHITE,
+                                         PHOTOMETRIC_PALETTE, PHOTOMETRIC_SEPARATED, PHOTOMETRIC_YCBCR});
+    s.samples = in.ConsumeIntegralInRange<int>(1, 5);
+    s.planar = in.ConsumeBool();
+    if (in.ConsumeBool()) s.tileWidth = s.tileHeight = 16;
+    else s.rowsPerStrip = in.ConsumeIntegralInRange<int>(0, 8);
+    s.compression = in.PickValueInArray({COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS});
+    s.bigEndian = in.ConsumeBool();
+    if (in.ConsumeBool()) s.extraSamples = {in.PickValueInArray<uint16_t>({0, 1, 2})};
+    if (in.ConsumeProbability<float>() < 0.1f) s.sampleFormat = in.PickValueInArray({1, 2, 3});
+    if (s.photometric == PHOTOMETRIC_PALETTE && s.bits <= 8) s.colourMap.assign(std::size_t(3) << s.bits, 0x8000);
+    const std::vector<std::uint8_t> levels = in.ConsumeBytes<std::uint8_t>(64);
+    const unsigned mask = s.bits >= 32 ? 0xFFFFFFFFu : (1u << s.bits) - 1;
+    s.sample = [&](int c, int x, int y) {
+        if (levels.empty()) return 0u;
+        return unsigned(levels[std::size_t(c * 7 + x * 3 + y) % levels.size()]) * 0x01010101u & mask;
+    };
+    QByteArray file = vt::test::TiffFile(s);
+    Damage(in, file);
+    return file;
+}
+
+// A 24 x 16 colour JPEG.
+QByteArray SmallJpeg(bool progressive)
+{
+    vt::test::JpegSpec s;
+    s.width = 24;
+    s.height = 16;
+    s.progressive = progressive;
+    s.sample = [](int c, int x, int y) { return std::uint8_t((x * 3 + c) * 5 + y * 11); };
+    return vt::test::JpegFile(s);
+}
+
+// A small JPEG written once (baseline or progressive), damaged by the input.
+QByteArray Jpeg(FuzzedDataProvider& in)
+{
+    static const QByteArray written[2] = {SmallJpeg(false), SmallJpeg(true)};
+    QByteArray file = written[in.ConsumeBool() ? 1 : 0];
+    Damage(in, file);
+    return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
     QByteArray file;
+    static const bool quiet = [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+        return true;
+    }();
+    (void)quiet;
     // Photo CD packs are large and slow to decode (about 0.4 s under the sanitizers): one
-    // input in 32. Raw bytes behind the signature: one in four.
-    const int kind = in.ConsumeIntegralInRange<int>(0, 31);
-    switch (kind < 31 ? kind % 4 : 4) {
-    case 0: {
-        // Raw bytes behind the Photoshop signature: the header itself mutated.
+    // input in 64. Raw bytes behind a signature (the header itself mutated): one in four.
+    auto raw = [&](const char* signature, int n) {
         const std::string rest = in.ConsumeRemainingBytesAsString();
-        file = QByteArray("8BPS", 4) + QByteArray(rest.data(), qsizetype(rest.size()));
-        break;
-    }
-    case 4: file = PhotoCd(in); break;
+        return QByteArray(signature, n) + QByteArray(rest.data(), qsizetype(rest.size()));
+    };
+    const int kind = in.ConsumeIntegralInRange<int>(0, 63);
+    switch (kind < 63 ? kind % 8 : 8) {
+    case 0: file = raw("8BPS", 4); break;
+    case 1: file = raw(in.ConsumeBool() ? "II*\0" : "MM\0*", 4); break;
+    case 2: file = raw("BM", 2); break;
+    case 3:
+    case 4: file = Tiff(in); break;
+    case 5: file = Jpeg(in); break;
+    case 8: file = PhotoCd(in); break;
     default: file = Photoshop(in); break;
     }
     try {

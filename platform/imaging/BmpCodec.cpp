@@ -1,0 +1,236 @@
+#include "imaging/BmpCodec.h"
+
+#include "imaging/CodecParts.h"
+#include "imaging/Codecs.h"
+#include "imaging/KitErrors.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace imaging {
+
+namespace {
+
+enum Compression : quint32 { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6 };
+
+constexpr qsizetype kFileHeader = 14;
+
+// Little-endian fields of the file; the caller has checked that they lie inside it.
+struct Bytes {
+    const uchar* p;
+    qsizetype n;
+    quint32 U16(qsizetype i) const { return quint32(p[i] | p[i + 1] << 8); }
+    quint32 U32(qsizetype i) const { return quint32(p[i]) | quint32(p[i + 1]) << 8 | quint32(p[i + 2]) << 16 | quint32(p[i + 3]) << 24; }
+};
+
+// One channel of a 16- or 32-bit pixel: its bits under `mask`, spread over 0..255.
+class Channel {
+public:
+    explicit Channel(quint32 mask = 0) : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0)
+    {
+        const quint32 max = mask >> shift_;
+        max_ = max;
+        if (max > 0 && max <= 0xFFFF) {
+            table_.resize(std::size_t(max) + 1);
+            for (quint32 v = 0; v <= max; ++v) table_[v] = ScaledLevel(v, max);
+        }
+    }
+    bool Present() const { return mask_ != 0; }
+    uchar Of(quint32 pixel) const
+    {
+        const quint32 v = (pixel & mask_) >> shift_;
+        return table_.empty() ? ScaledLevel(v, max_) : table_[v];
+    }
+
+private:
+    quint32 mask_;
+    int shift_;
+    quint32 max_ = 0;
+    std::vector<uchar> table_;
+};
+
+// Palette indices of run-length coded rows (bottom row first), written into an 8-bit
+// picture that starts at index 0. False when the data ends before the last row does.
+bool UnpackRle(const uchar* p, qsizetype n, int bits, QImage& img)
+{
+    const int w = img.width(), h = img.height();
+    int x = 0, row = 0;  // row counts from the bottom
+    auto put = [&](int index) {
+        if (x < w && row < h) img.scanLine(h - 1 - row)[x] = uchar(index);
+        ++x;
+    };
+    qsizetype i = 0;
+    while (row < h) {
+        if (i + 1 >= n) return false;
+        const int count = p[i], value = p[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int k = 0; k < count; ++k) put(bits == 8 ? value : (k & 1) ? value & 15 : value >> 4);
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of row
+            x = 0;
+            ++row;
+            break;
+        case 1:  // end of picture
+            return true;
+        case 2:  // move right and up
+            if (i + 1 >= n) return false;
+            x += p[i];
+            row += p[i + 1];
+            i += 2;
+            break;
+        default: {  // `value` indices as they are, padded to a 16-bit boundary
+            const qsizetype bytes = bits == 8 ? value : (value + 1) / 2;
+            if (bytes > n - i) return false;
+            for (int k = 0; k < value; ++k) put(bits == 8 ? p[i + k] : (k & 1) ? p[i + k / 2] & 15 : p[i + k / 2] >> 4);
+            i += bytes + (bytes & 1);
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsBmp(const QByteArray& data)
+{
+    return data.size() >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+Picture DecodeBmp(const QByteArray& data)
+{
+    if (!IsBmp(data)) RaiseKitError(kerr::InvalidFormat);
+    const Bytes b{reinterpret_cast<const uchar*>(data.constData()), data.size()};
+    if (b.n < kFileHeader + 4) RaiseKitError(kerr::FileRead);
+    const qint64 pixelsAt = b.U32(10);
+    const qsizetype header = qsizetype(b.U32(14));
+    // 12: OS/2 1.x; 40, 52, 56, 108, 124: Windows; 16 to 64 otherwise: OS/2 2.x.
+    const bool core = header == 12;
+    const bool windows = header == 40 || header == 52 || header == 56 || header == 108 || header == 124;
+    const bool os2 = !core && !windows && header >= 16 && header <= 64;
+    if (header > 124) RaiseKitError(kerr::UnsupportedSubtype);
+    if (!core && !windows && !os2) RaiseKitError(kerr::InvalidFormat);
+    if (kFileHeader + header > b.n) RaiseKitError(kerr::FileRead);
+
+    qint64 width = 0, height = 0;
+    quint32 bits = 0, compression = kRgb, coloursUsed = 0;
+    int dpiX = 0, dpiY = 0;
+    bool topDown = false;
+    if (core) {
+        width = b.U16(18);
+        height = b.U16(20);
+        bits = b.U16(24);
+    } else {
+        width = qint32(b.U32(18));
+        height = qint32(b.U32(22));
+        bits = b.U16(28);
+        if (header >= 20) compression = b.U32(30);
+        if (header >= 36) coloursUsed = b.U32(46);
+        if (header >= 28) {
+            dpiX = DpiOf(qint32(b.U32(38)));
+            dpiY = DpiOf(qint32(b.U32(42)));
+        }
+        topDown = height < 0;
+        height = topDown ? -height : height;
+    }
+    if (os2 && (compression == 3 || compression == 4)) RaiseKitError(kerr::UnsupportedSubtype);  // Huffman, RLE24
+    if (compression == kJpeg || compression == kPng || compression > kAlphaBitFields || bits == 64)
+        RaiseKitError(kerr::UnsupportedSubtype);
+    const bool bitFields = compression == kBitFields || compression == kAlphaBitFields;
+    const bool rle = compression == kRle8 || compression == kRle4;
+    const bool validBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    if (!validBits || (compression == kRle8 && bits != 8) || (compression == kRle4 && bits != 4) ||
+        (bitFields && bits != 16 && bits != 32) || (rle && topDown))
+        RaiseKitError(kerr::InvalidFormat);
+    CheckPictureSize(width, height);
+    const int w = int(width), h = int(height);
+
+    // Bit fields follow a 40-byte header; the later headers hold them.
+    Channel red, green, blue, alpha;
+    if (bitFields) {
+        const qsizetype at = kFileHeader + 40;
+        const bool withAlpha = header >= 56 || compression == kAlphaBitFields;
+        if (at + (withAlpha ? 16 : 12) > b.n) RaiseKitError(kerr::FileRead);
+        red = Channel(b.U32(at));
+        green = Channel(b.U32(at + 4));
+        blue = Channel(b.U32(at + 8));
+        if (withAlpha) alpha = Channel(b.U32(at + 12));
+    } else if (bits == 16) {
+        red = Channel(0x7C00);
+        green = Channel(0x03E0);
+        blue = Channel(0x001F);
+    }
+    const qsizetype masksBytes = header == 40 ? (compression == kBitFields ? 12 : compression == kAlphaBitFields ? 16 : 0) : 0;
+    const qsizetype paletteAt = kFileHeader + header + masksBytes;
+    if (pixelsAt < paletteAt || pixelsAt > b.n) RaiseKitError(kerr::FileRead);
+
+    QVector<QRgb> palette;
+    if (bits <= 8) {
+        const qsizetype entry = core ? 3 : 4;
+        const qint64 most = qint64(1) << bits;
+        qint64 count = core || coloursUsed == 0 ? most : std::min<qint64>(coloursUsed, most);
+        count = std::min<qint64>(count, (pixelsAt - paletteAt) / entry);  // a short palette ends where the pixels start
+        palette.reserve(qsizetype(most));
+        for (qint64 i = 0; i < count; ++i) {
+            const qsizetype at = paletteAt + qsizetype(i) * entry;
+            palette.append(qRgb(b.p[at + 2], b.p[at + 1], b.p[at]));
+        }
+        while (palette.size() < most) palette.append(qRgb(0, 0, 0));
+    }
+
+    // An uncompressed picture must have all its rows in the file, checked before allocating.
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    if (!rle && pixelsAt + stride * height > b.n) RaiseKitError(kerr::FileRead);
+
+    QImage::Format format = QImage::Format_RGB32;
+    if (bits == 1) format = QImage::Format_Mono;
+    else if (bits <= 8) format = QImage::Format_Indexed8;
+    else if (alpha.Present()) format = QImage::Format_ARGB32;
+    QImage img = AllocateImage(w, h, format);
+    if (img.isNull()) RaiseKitError(kerr::NoMemory);
+    if (bits <= 8) img.setColorTable(palette);
+
+    if (rle) {
+        img.fill(0);
+        if (!UnpackRle(b.p + pixelsAt, b.n - qsizetype(pixelsAt), int(bits), img)) RaiseKitError(kerr::FileRead);
+    } else {
+        for (int y = 0; y < h; ++y) {
+            const uchar* s = b.p + pixelsAt + stride * (topDown ? y : h - 1 - y);
+            uchar* o = img.scanLine(y);
+            auto* rgb = reinterpret_cast<QRgb*>(o);
+            switch (bits) {
+            case 1: std::memcpy(o, s, std::size_t((w + 7) / 8)); break;
+            case 2:
+            case 4: {
+                const int perByte = 8 / int(bits), mask = (1 << bits) - 1;
+                for (int x = 0; x < w; ++x) o[x] = uchar(s[x / perByte] >> (8 - int(bits) * (x % perByte + 1)) & mask);
+                break;
+            }
+            case 8: std::memcpy(o, s, std::size_t(w)); break;
+            case 24:
+                for (int x = 0; x < w; ++x) rgb[x] = 0xFF000000u | quint32(s[3 * x + 2]) << 16 | quint32(s[3 * x + 1]) << 8 | s[3 * x];
+                break;
+            default:
+                if (bits == 32 && !bitFields) {
+                    for (int x = 0; x < w; ++x) rgb[x] = 0xFF000000u | (b.U32(s - b.p + 4 * x) & 0xFFFFFFu);
+                    break;
+                }
+                for (int x = 0; x < w; ++x) {
+                    const quint32 v = bits == 16 ? b.U16(s - b.p + 2 * x) : b.U32(s - b.p + 4 * x);
+                    const quint32 a = alpha.Present() ? alpha.Of(v) : 255u;
+                    rgb[x] = a << 24 | quint32(red.Of(v)) << 16 | quint32(green.Of(v)) << 8 | blue.Of(v);
+                }
+                break;
+            }
+        }
+    }
+    Picture pic(std::move(img));
+    pic.SetResolution(dpiX, dpiY);
+    return pic;
+}
+
+}  // namespace imaging
