@@ -52,6 +52,16 @@ QString NameFilters(const std::vector<FileFilter>& filters, QStringList* each = 
     return list.join(QStringLiteral(";;"));
 }
 
+void ApplyLabels(QFileDialog& dialog, const DialogLabels& labels)
+{
+    const std::pair<QFileDialog::DialogLabel, const QString*> each[] = {
+        {QFileDialog::LookIn, &labels.lookIn},     {QFileDialog::FileName, &labels.fileName},
+        {QFileDialog::FileType, &labels.fileType}, {QFileDialog::Accept, &labels.accept},
+        {QFileDialog::Reject, &labels.reject}};
+    for (const auto& [label, text] : each)
+        if (!text->isEmpty()) dialog.setLabelText(label, *text);
+}
+
 // The captions of the system's own message boxes; Qt's defaults would be English.
 QString ButtonCaption(QMessageBox::StandardButton button)
 {
@@ -123,8 +133,14 @@ public:
 
     std::optional<QString> Folder(const FolderRequest& r) override
     {
-        QString dir = QFileDialog::getExistingDirectory(OwnerOr(r.owner), r.title, r.initialFolder,
-                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        const ActivationReturn back;
+        QFileDialog dialog(OwnerOr(r.owner), r.title, r.initialFolder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setFileMode(QFileDialog::Directory);
+        ApplyLabels(dialog, r.labels);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString dir = dialog.selectedFiles().first();
         if (dir.isEmpty()) return std::nullopt;
         return dir;
     }
@@ -141,12 +157,15 @@ private:
     std::optional<FileAnswer> File(const FileRequest& r, bool save)
     {
         const ActivationReturn back;
-        QFileDialog dialog(OwnerOr(r.owner), r.title, r.initialFolder);
+        // Without a folder of its own a save dialog opens in the pictures folder, not in the
+        // folder that Qt remembers from whatever dialog the program showed last.
+        const QString folder = save && r.initialFolder.isEmpty() ? DefaultSaveFolder() : r.initialFolder;
+        QFileDialog dialog(OwnerOr(r.owner), r.title, folder);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : (r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
         if (save && r.mustExist) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        if (!r.acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, r.acceptLabel);
+        ApplyLabels(dialog, r.labels);
         QStringList each;
         NameFilters(r.filters, &each);
         if (!each.isEmpty()) {
