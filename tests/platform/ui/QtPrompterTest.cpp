@@ -135,13 +135,16 @@ QStringList CaptionsOf(QWidget* dialog)
     return texts;
 }
 
-// Captions holding a Latin word ("HTML", the name of a colour notation, aside).
+// Captions holding a Latin word ("OK", which Russian dialogs say too, and "HTML", the name of
+// a colour notation, aside).
 QStringList EnglishAmong(const QStringList& texts)
 {
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    static const QRegularExpression allowed(QStringLiteral("\\b(OK|HTML)\\b"));
     QStringList english;
     for (QString t : texts) {
-        t.remove(QStringLiteral("HTML"));
+        t.remove(QLatin1Char('&'));
+        t.remove(allowed);
         if (latinWord.match(t).hasMatch()) english << t;
     }
     return english;
@@ -218,16 +221,22 @@ TEST_F(RussianDialogs, FileAndFolderDialogsShowTheCaptionsAskedForAndRussianOthe
     for (const Case& c : cases) {
         QStringList captions;
         std::map<QFileDialog::DialogLabel, QString> shown;
+        QStringList literalAmpersands;
         LookAtDialog<QFileDialog>([&](QFileDialog* d) {
             captions = CaptionsOf(d);
             for (auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType, QFileDialog::Accept,
                                QFileDialog::Reject})
                 shown[label] = d->labelText(label);
+            // A caption's mnemonic works only with a field to go to; without one the '&' shows.
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (l->isVisibleTo(d) && l->text().contains(QLatin1Char('&')) && l->buddy() == nullptr)
+                    literalAmpersands << l->text();
         });
         c.show();
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(captions.isEmpty());
         EXPECT_EQ(EnglishAmong(captions), QStringList{}) << captions.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(literalAmpersands, QStringList{});
         const std::pair<QFileDialog::DialogLabel, QString> asked[] = {
             {QFileDialog::LookIn, c.labels.lookIn},     {QFileDialog::FileName, c.labels.fileName},
             {QFileDialog::FileType, c.labels.fileType}, {QFileDialog::Accept, c.labels.accept},
@@ -244,7 +253,6 @@ TEST_F(RussianDialogs, TheInputBoxSpeaksRussian)
     EXPECT_FALSE(prompter->Input({QStringLiteral("Vantorel"), QStringLiteral("Введите название для нового профиля"), {}, nullptr}));
     EXPECT_TRUE(captions.contains(QStringLiteral("Отмена"))) << captions.join(QStringLiteral(" | ")).toStdString();
     captions.removeAll(QStringLiteral("Vantorel"));
-    captions.removeAll(QStringLiteral("OK"));
     EXPECT_EQ(EnglishAmong(captions), QStringList{}) << captions.join(QStringLiteral(" | ")).toStdString();
 }
 
