@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QTimer>
 
@@ -347,7 +348,10 @@ TEST_F(OutEditorTest, TheChoiceListsProgramsWithoutADotAndTakesOne)
         }
         listed = found.isValid();
         enabled = listed && (found.flags() & Qt::ItemIsEnabled);
-        dialog->selectFile(other);
+        // The operator picks it by its name in the dialog's folder.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("paint"));
         static_cast<QDialog*>(dialog)->accept();
     });
     w.mnuOptionsOutEditor_Click();

@@ -88,9 +88,12 @@ protected:
         workspace->show();
         main->ActivateChild(workspace);
         const QRect screen = main->screen()->availableGeometry();
-        // Settled: the main window covers the screen, and the workspace its client area.
+        const bool framed = vt::test::PrivateXServer().windowManager;
+        // Settled: the main window (in the window manager's frame, when there is one) covers
+        // the screen, and the workspace its client area.
         ASSERT_TRUE(WaitFor([&] {
             return main->isMaximized() && main->frameGeometry() == screen &&
+                   (!framed || main->frameGeometry().height() > main->geometry().height()) &&
                    workspace->size() == main->Area()->viewport()->size();
         })) << "frame " << main->frameGeometry().width() << "x" << main->frameGeometry().height() << ", workspace "
             << workspace->width() << "x" << workspace->height() << ", client area "
