@@ -3,6 +3,7 @@
 #include "workspace/IntErrors.h"
 #include "workspace/VantorelFunctions.h"
 #include "ui/ComPoster.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::InstallComPoster();
+    // Qt's standard dialogs speak Russian like the rest of the program.
+    ui::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -51,7 +51,8 @@ void MakePrivateFolder(const QString& folder)
     const int error = errno;
     struct stat st {};
     if (error == EEXIST && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    vt::RaiseError(vt::err::PathFileAccess, "Path/File access error: " + folder.toStdString());
+    vt::RaiseError(vt::err::PathFileAccess, "Не удалось создать папку " + folder.toStdString() + "\r" +
+                                                 vt::RuntimeErrorText(vt::err::PathFileAccess));
 }
 
 void WriteExchangeFile(const imaging::Picture& picture, const QString& path)

@@ -22,13 +22,17 @@ namespace {
 
 const QString kNoPhoto = QStringLiteral("Отсутствует фотография, редактировать нечего");
 
+// The folder of the system's programs, where the choice in the options starts.
+const QString kProgramsFolder = QStringLiteral("/usr/bin");
+
 // The editor choice on the workspace's file dialog; "" when the operator cancelled.
 QString ChooseEditorProgram(imaging::LeadDialog& dialog, QWidget* owner, const QString& startFolder,
                             const QString& proposed)
 {
     dialog.DialogTitle = QStringLiteral("Выбор внешнего редактора");
-    dialog.DialogFilter = QStringLiteral("exe|*.exe|All|*.*");
-    // Programs here carry no ".exe": the list opens on "All".
+    // Programs here carry no ".exe", most of them no dot at all: "All" lists every file and
+    // the list opens on it.
+    dialog.DialogFilter = QStringLiteral("exe|*.exe|All|*");
     dialog.DialogFilterIndex = 2;
     dialog.DialogInitialFolder = startFolder;
     dialog.DialogFileName = proposed;
@@ -90,7 +94,7 @@ void TrimAndRotate::mnuOptionsOutEditor_Click()
 {
     ShowErrors([&] {
         const bool known = NamesAFile(gOutEditorExe);
-        const QString chosen = ChooseEditorProgram(LEADDlg1, this, known ? QString() : QStringLiteral("/usr/bin"),
+        const QString chosen = ChooseEditorProgram(LEADDlg1, this, known ? QString() : kProgramsFolder,
                                                    known ? gOutEditorExe : QString());
         if (!chosen.isEmpty()) StoreEditorProgram(chosen);
     });

@@ -145,7 +145,7 @@ void AddBatchBlock(const std::filesystem::path& programFolder, const BatchPrintR
     if (picture.isEmpty()) RaiseError(err::BadFileName);
     std::error_code ec;
     std::filesystem::create_directories(programFolder / "Photos", ec);
-    if (ec) RaiseError(err::PathNotFound, ec.message());
+    if (ec) RaiseError(err::PathNotFound);
     savePicture(picture);
     try {
         rec::AppendRecord(BatchRegisterPath(programFolder), EncodeBatchRecord(record), kBatchRecordSize);

@@ -160,7 +160,7 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
 
     std::int32_t signatureHeight = 0;
     if (!block.SignatureText.isEmpty()) {
-        if (!context.Measure) RaiseError(err::InvalidCall, "no text measure");
+        if (!context.Measure) RaiseError(err::InvalidCall);
         SignatureFont font = context.Font;
         font.Size = ToInt16(double(context.Font.Size) * double(context.PrintScale));
         while (context.Measure->Extent(block.SignatureText, font).width() > rowWidth) {

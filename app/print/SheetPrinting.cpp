@@ -42,7 +42,7 @@ void RenderBlock(const BlockPlan& block, const BlockPictureSource& picture, prin
 {
     if (LastIndex(block.Items) < 1) return;
     QImage image = picture(block);
-    if (image.isNull()) RaiseError(err::InvalidCall, "the block has no picture");
+    if (image.isNull()) RaiseError(err::InvalidCall);
     // A positive quarter turn is clockwise, as in the paper preview.
     if (block.Items[1].Rotated) image = image.transformed(QTransform().rotate(90));
     const printing::DeviceCaps caps = dc.Caps();

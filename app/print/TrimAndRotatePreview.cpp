@@ -355,7 +355,7 @@ void TrimAndRotate::PhSizeCmb_Click()
     if (PhSizeCmb->currentIndex() < 0) return;
     FormatIndex = std::int16_t(PhSizeCmb->currentIndex());
     if (std::size_t(FormatIndex) >= gPhotoFormats.size())
-        vt::RaiseError(vt::err::SubscriptOutOfRange, "Subscript out of range");
+        vt::RaiseError(vt::err::SubscriptOutOfRange);
     const PhotoFormatRecord format = gPhotoFormats[std::size_t(FormatIndex)];
     {
         // The quantity handlers and the shape and colour steps only take the values over.

@@ -316,7 +316,17 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
     ActiveSheets() = std::move(work);
     pctPaper->show();
 
-    // Scroll bars over the preview area.
+    PlacePreviewScrollBars(paper);
+
+    const PageButtons buttons = PageButtonsFor(pageNo, Layout.SheetCount);
+    btnNext->setEnabled(buttons.next);
+    btnPrevious->setEnabled(buttons.previous);
+    lblPageNo->setText(PageLabel(pageNo, Layout.SheetCount));
+}
+
+// The scroll bars over the preview area, for a paper of `paper` twips on screen.
+void TrimAndRotate::PlacePreviewScrollBars(const QSizeF& paper)
+{
     const long W = ws::Width(frPrvBack);
     const long H = ws::Height(frPrvBack);
     const long hMax = Twips(paper.width() + 240 + ws::Width(VScroll) - W);
@@ -339,11 +349,6 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
         VScroll->show();
         ws::SetWidth(HScroll, W - ws::Width(VScroll));
     }
-
-    const PageButtons buttons = PageButtonsFor(pageNo, Layout.SheetCount);
-    btnNext->setEnabled(buttons.next);
-    btnPrevious->setEnabled(buttons.previous);
-    lblPageNo->setText(PageLabel(pageNo, Layout.SheetCount));
 }
 
 // ---- Printing ----

@@ -93,14 +93,16 @@ void TrimAndRotate::MakeDetailCounterReport()
     vt::rec::RewriteFile(report, vt::print::DetailReportBytes(records, QLocale(), vt::LocalNow()));
     ui::DoEvents();
 
-    // The desktop's editor for text files, started with the report as its one argument.
+    // The desktop's editor for text files, started with the report as its one argument. The
+    // opener that is missing, does not start or ends with a failure (it found no editor, or
+    // the editor could not start) gets the same answer as a missing editor; a success says
+    // nothing.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) {
+    ui::StartProgramWatched(opener, {QString::fromStdString(report.string())}, [] {
+        const QString q = QStringLiteral("\"");
         ui::MsgBox(QStringLiteral("Для вывода отчета печати фотографий на Вашкм компьютере должна быть установлена "
                                   "программа ") +
                        q + QStringLiteral("Блокнот") + q,
                    ui::MsgButtons::OK, ui::MsgIcon::Information);
-        return;
-    }
-    ui::StartProgram(opener, {QString::fromStdString(report.string())});
+    });
 }

@@ -106,7 +106,7 @@ void PutSettingsMy(long hive, const QString& keyPath, const QString& valueName, 
         return;
     }
     if (vt::reg::SetString(*h, key, valueName.toStdString(), text.toStdString()) != vt::reg::Status::Ok)
-        vt::RaiseError(vt::err::PermissionDenied, "Permission denied");
+        vt::RaiseError(vt::err::PermissionDenied);
 }
 
 void SetSupportedCameras()

@@ -171,7 +171,7 @@ void FrmParameters::Form_Load()
         // The stored source's entry; its click runs also when the list already shows it.
         const double source = vt::LeadingNumber(gOpenPhotoFrom.toStdString());
         if (source < 0 || source >= DeviceList->count() || source != int(source))
-            vt::RaiseError(380, "Invalid property value");
+            vt::RaiseError(vt::err::InvalidPropertyValue);
         if (DeviceList->currentIndex() == int(source)) {
             DeviceList_Click();
         } else {

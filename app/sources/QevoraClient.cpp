@@ -57,7 +57,7 @@ void QevoraClient::Unbind()
 Variant QevoraClient::Call(com::DISPID member, std::uint16_t flags, std::vector<Variant> args)
 {
     if (!control_)
-        vt::RaiseError(vt::err::InvalidCall, "The camera control is not loaded");
+        vt::RaiseError(vt::err::InvalidCall);
     return com::InvokeOrRaise(control_.Get(), member, flags, std::move(args));
 }
 

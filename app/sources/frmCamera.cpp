@@ -188,7 +188,7 @@ void frmCamera::Form_Load()
     btnShowCamParams_Click();
     const QString photos = gAppPath + QStringLiteral("/Photos");
     if (!QDir(photos).exists() && !QDir().mkpath(photos))
-        vt::RaiseError(vt::err::PathFileAccess, "Path/File access error");
+        vt::RaiseError(vt::err::PathFileAccess);
     DefDwnldFileName = photos + QStringLiteral("/VantorelTmp.jpg");
     LoadRegisterCamSet();
 }

@@ -170,10 +170,10 @@ AimingFrame::Layout AimingFrame::ComputeLayout(std::int32_t left, std::int32_t t
 
 AimingFrame::Elements AimingFrame::Require() const
 {
-    if (!mParent || !mContainer) RaiseError(kNoObject, "Object variable or With block variable not set");
+    if (!mParent || !mContainer) RaiseError(kNoObject);
     auto find = [this](const QString& name) {
         auto* e = mContainer->findChild<AimingElement*>(name, Qt::FindDirectChildrenOnly);
-        if (!e) RaiseError(kNoObject, "Object variable or With block variable not set");
+        if (!e) RaiseError(kNoObject);
         return e;
     };
     return {find(kRectName), find(kOvalName), find(kLine1Name), find(kLine2Name)};

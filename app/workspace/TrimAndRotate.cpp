@@ -23,7 +23,7 @@ void Step(F&& f) {
 
 double NumberOf(const QString& text) {
     const auto v = settings::ReadNumber(text);
-    if (!v) vt::RaiseError(vt::err::TypeMismatch, "Type mismatch");
+    if (!v) vt::RaiseError(vt::err::TypeMismatch);
     return *v;
 }
 
@@ -404,7 +404,7 @@ void TrimAndRotate::CreateHiddenControls() {
 }
 
 void TrimAndRotate::ShowPicture(QPushButton* button, int n) {
-    if (n < 0 || n >= int(imgList.size())) vt::RaiseError(vt::err::SubscriptOutOfRange, "Subscript out of range");
+    if (n < 0 || n >= int(imgList.size())) vt::RaiseError(vt::err::SubscriptOutOfRange);
     button->setIcon(QIcon(imgList[std::size_t(n)]));
     button->setIconSize(QSize(32, 32));
     button->setProperty("Picture", n);
@@ -417,6 +417,17 @@ QSize TrimAndRotate::HostClientSize() const {
     }
     if (parentWidget()) return parentWidget()->size();
     return QSize(1024, 700);
+}
+
+void TrimAndRotate::FitToHostClient(QSize pixels) {
+    if (!pixels.isValid() || pixels == HostClientSize()) return;
+    hostClientPixels_ = pixels;
+    const double px = ws::PixelTwipsX();
+    const double py = ws::PixelTwipsY();
+    Place(this, 0, 0, long(vt::RoundHalfEven(pixels.width() * px)), long(vt::RoundHalfEven(pixels.height() * py)));
+    LayoutControls();
+    // The paper stays as drawn; only its scroll bars follow the new area.
+    if (!pctPaper->isHidden()) PlacePreviewScrollBars(QSizeF(ws::Width(pctPaper), ws::Height(pctPaper)));
 }
 
 void TrimAndRotate::Form_Load() {
@@ -572,7 +583,7 @@ void TrimAndRotate::Form_Load() {
         FormatIndex = SettingAsInt16(settings::GetSetting(gAppName, QStringLiteral("PARAMS"), "FormatInd", "0"));
         const int last = PhSizeCmb->count() - 1;
         const int chosen = (FormatIndex >= 0 && FormatIndex <= last) ? FormatIndex : 0;
-        if (chosen > last) vt::RaiseError(380, "Invalid property value");
+        if (chosen > last) vt::RaiseError(vt::err::InvalidPropertyValue);
         PhSizeCmb->blockSignals(true);
         PhSizeCmb->setCurrentIndex(chosen);
         PhSizeCmb->blockSignals(false);

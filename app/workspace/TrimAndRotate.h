@@ -90,6 +90,11 @@ public:
     // The size of the main window's client area in pixels; by default the MDI area's viewport
     // (or the parent widget) at load time.
     void SetHostClientSize(QSize pixels) { hostClientPixels_ = pixels; }
+    // Lays the window out again, as its load does, over a client area of the main window of
+    // `pixels` (which changes when a window manager frames or maximises the main window, or
+    // the operator resizes it), with the preview's scroll bars set for the paper shown. A size
+    // already laid out changes nothing.
+    void FitToHostClient(QSize pixels);
     // What ends the program after the shutdown steps (tests replace it).
     std::function<void()> EndProgram;
 
@@ -373,6 +378,8 @@ public:
     void CheckStoredPrinter();
     // Draws sheet `pageNo` of the active mode's layout at `zoomFct` per cent.
     void DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool dontUnloadLead);
+    // The preview's scroll bars for a paper of `paper` twips on screen in the preview area.
+    void PlacePreviewScrollBars(const QSizeF& paper);
     // One print run on the current printer and its booking in the print counter.
     void PrintSheets();
     void BookPrint();

@@ -44,7 +44,7 @@ bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path)
 double FrameTypeOf(const QString& text)
 {
     const auto v = settings::ReadNumber(text);
-    if (!v) vt::RaiseError(vt::err::TypeMismatch, "Type mismatch");
+    if (!v) vt::RaiseError(vt::err::TypeMismatch);
     return *v;
 }
 
@@ -306,7 +306,7 @@ void TrimAndRotate::PlaceAimingFrame()
 {
     if (!SelRectExist) return;
     if (FormatIndex < 0 || std::size_t(FormatIndex) >= gPhotoFormats.size())
-        vt::RaiseError(vt::err::SubscriptOutOfRange, "Subscript out of range");
+        vt::RaiseError(vt::err::SubscriptOutOfRange);
     const PhotoFormatRecord& f = gPhotoFormats[std::size_t(FormatIndex)];
 
     vt::FramePlacementInput in;

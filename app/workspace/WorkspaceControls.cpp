@@ -146,7 +146,7 @@ void MouseButton::mousePressEvent(QMouseEvent* e) {
 }
 
 void RaiseMissingElement(const QString& name) {
-    vt::RaiseError(340, "Control array element '" + name.toStdString() + "' doesn't exist");
+    vt::RaiseError(vt::err::ControlArrayElementMissing);
 }
 
 }  // namespace ws

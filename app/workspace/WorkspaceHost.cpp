@@ -2,14 +2,44 @@
 
 #include "workspace/WorkspaceHost.h"
 
+#include "workspace/IntErrors.h"
 #include "workspace/SettingsLoader.h"
 #include "workspace/TrimAndRotate.h"
 #include "workspace/frmMain.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace {
+
+// Keeps the workspace laid out over the main window's client area: the area changes after
+// the load when a window manager frames and maximises the main window, and whenever the
+// operator resizes it.
+class ClientAreaWatch final : public QObject {
+public:
+    ClientAreaWatch(QWidget* clientArea, TrimAndRotate* workspace, QMdiSubWindow* sub)
+        : QObject(workspace), area_(clientArea), workspace_(workspace), sub_(sub)
+    {
+        clientArea->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == area_ && event->type() == QEvent::Resize && workspace_ && sub_) {
+            ShowErrors([&] {
+                workspace_->FitToHostClient(area_->size());
+                sub_->setGeometry(0, 0, workspace_->width(), workspace_->height());
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> area_;
+    QPointer<TrimAndRotate> workspace_;
+    QPointer<QMdiSubWindow> sub_;
+};
 
 class TrimAndRotateHost final : public WorkspaceHost {
 public:
@@ -21,6 +51,7 @@ public:
         w->SetHostClientSize(main.Area()->viewport()->size());
         w->Form_Load();
         sub->setGeometry(0, 0, w->width(), w->height());
+        new ClientAreaWatch(main.Area()->viewport(), w, sub);
         main.SetChildMenus(w, w->TopMenus());
         return w;
     }

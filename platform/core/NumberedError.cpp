@@ -1,5 +1,6 @@
 #include "core/NumberedError.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -9,23 +10,52 @@ namespace vt {
 std::string RuntimeErrorText(long number)
 {
     switch (number) {
-    case err::InvalidCall: return "Invalid procedure call or argument";
-    case err::Overflow: return "Overflow";
-    case err::OutOfMemory: return "Out of memory";
-    case err::SubscriptOutOfRange: return "Subscript out of range";
-    case err::DivisionByZero: return "Division by zero";
-    case err::TypeMismatch: return "Type mismatch";
-    case err::BadFileName: return "Bad file name or number";
-    case err::FileNotFound: return "File not found";
-    case err::FileAlreadyOpen: return "File already open";
-    case err::DeviceIoError: return "Device I/O error";
-    case err::DiskFull: return "Disk full";
-    case err::InputPastEnd: return "Input past end of file";
-    case err::PermissionDenied: return "Permission denied";
-    case err::PathFileAccess: return "Path/File access error";
-    case err::PathNotFound: return "Path not found";
+    case err::InvalidCall: return "Недопустимый вызов процедуры или недопустимый аргумент";
+    case err::Overflow: return "Переполнение";
+    case err::OutOfMemory: return "Недостаточно памяти";
+    case err::SubscriptOutOfRange: return "Индекс вне допустимого диапазона";
+    case err::DivisionByZero: return "Деление на ноль";
+    case err::TypeMismatch: return "Несоответствие типа";
+    case err::BadFileName: return "Неправильное имя или номер файла";
+    case err::FileNotFound: return "Файл не найден";
+    case err::FileAlreadyOpen: return "Файл уже открыт";
+    case err::DeviceIoError: return "Ошибка ввода-вывода устройства";
+    case err::DiskFull: return "Диск заполнен";
+    case err::InputPastEnd: return "Попытка чтения за концом файла";
+    case err::PermissionDenied: return "Отказано в доступе";
+    case err::PathFileAccess: return "Ошибка доступа к пути или файлу";
+    case err::PathNotFound: return "Путь не найден";
+    case err::ObjectNotSet: return "Не задана объектная переменная";
+    case err::ControlArrayElementMissing: return "Элемент массива элементов управления не существует";
+    case err::InvalidPropertyValue: return "Недопустимое значение свойства";
+    case err::ColourDialogCancelled: return "Выбор отменен";
     default: return {};
     }
+}
+
+long FileErrorNumber(int errnoValue, FileAction action)
+{
+    switch (errnoValue) {
+    case ENOENT: return action == FileAction::Write ? err::PathNotFound : err::FileNotFound;
+    case ENOTDIR: return err::PathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return err::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return err::PermissionDenied;
+    case EIO: return err::DeviceIoError;
+    default: return err::PathFileAccess;
+    }
+}
+
+void RaiseFileError(int errnoValue, FileAction action, const std::string& path)
+{
+    const long n = FileErrorNumber(errnoValue, action);
+    const char* what = action == FileAction::Write  ? "Не удалось записать файл "
+                       : action == FileAction::Read ? "Не удалось прочитать файл "
+                                                    : "Не удалось удалить файл ";
+    RaiseError(n, what + path + "\r" + RuntimeErrorText(n));
 }
 
 NumberedError::NumberedError(long number, std::string description)
@@ -42,12 +72,9 @@ void RaiseError(long number, std::string description)
 
 static long NumberOfErrorCode(const std::error_code& ec)
 {
-    if (ec == std::errc::no_such_file_or_directory) return err::FileNotFound;
-    if (ec == std::errc::no_space_on_device) return err::DiskFull;
-    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
-        return err::PermissionDenied;
-    if (ec == std::errc::io_error) return err::DeviceIoError;
-    return err::PathFileAccess;
+    if (ec.category() != std::generic_category() && ec.category() != std::system_category())
+        return err::PathFileAccess;
+    return FileErrorNumber(ec.value(), FileAction::Read);
 }
 
 ErrorInfo CurrentErrorInfo()
@@ -64,10 +91,10 @@ ErrorInfo CurrentErrorInfo()
     } catch (const std::system_error& e) {
         long n = NumberOfErrorCode(e.code());
         return {n, RuntimeErrorText(n)};
-    } catch (const std::out_of_range& e) {
-        return {err::SubscriptOutOfRange, e.what()};
-    } catch (const std::exception& e) {
-        return {err::InvalidCall, e.what()};
+    } catch (const std::out_of_range&) {
+        return {err::SubscriptOutOfRange, RuntimeErrorText(err::SubscriptOutOfRange)};
+    } catch (const std::exception&) {
+        return {err::InvalidCall, RuntimeErrorText(err::InvalidCall)};
     } catch (...) {
         return {err::InvalidCall, RuntimeErrorText(err::InvalidCall)};
     }

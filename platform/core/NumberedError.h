@@ -24,6 +24,9 @@ inline constexpr long InputPastEnd = 62;
 inline constexpr long PermissionDenied = 70;
 inline constexpr long PathFileAccess = 75;
 inline constexpr long PathNotFound = 76;
+inline constexpr long ObjectNotSet = 91;
+inline constexpr long ControlArrayElementMissing = 340;
+inline constexpr long InvalidPropertyValue = 380;
 inline constexpr long ColourDialogCancelled = 32755;
 }  // namespace err
 
@@ -41,15 +44,26 @@ private:
 [[noreturn]] void RaiseError(long number, std::string description = {});
 
 // Number and description of the exception being handled (call inside a catch block).
-// A NumberedError keeps its own; memory, file-system and other standard exceptions
-// map to the runtime's numbers; anything else is error 5 with its text.
+// A NumberedError keeps its own; memory, file-system and other standard exceptions map to
+// the runtime's numbers with the runtime's description of that number: the library's own
+// text (an English sentence, an errno text) never reaches the operator.
 struct ErrorInfo {
     long number = 0;
     std::string description;
 };
 ErrorInfo CurrentErrorInfo();
 
-// The runtime's own English text for its numbers (empty for numbers it does not know).
+// The runtime's own Russian description of its numbers (empty for numbers it does not know).
 std::string RuntimeErrorText(long number);
+
+// What a failed file operation was doing, for the description of its error.
+enum class FileAction { Read, Write, Remove };
+// The runtime's number for a failed file operation's errno: a missing file 53 (a missing
+// folder on the way 76, and for a write any missing part of the path 76), no space 61, no
+// access 70, a device failure 57, anything else 75.
+long FileErrorNumber(int errnoValue, FileAction action);
+// Raises the runtime's number for errno with a Russian description that names the file and
+// the reason: "Не удалось записать файл <path>" CR "<the runtime's description>".
+[[noreturn]] void RaiseFileError(int errnoValue, FileAction action, const std::string& path);
 
 }  // namespace vt

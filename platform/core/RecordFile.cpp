@@ -16,25 +16,10 @@ namespace vt::rec {
 static_assert(std::endian::native == std::endian::little, "record files are little-endian");
 
 namespace {
-long NumberOfErrno(int e)
-{
-    switch (e) {
-    case ENOENT: return err::FileNotFound;
-    case ENOTDIR: return err::PathNotFound;
-    case ENOSPC:
-    case EDQUOT: return err::DiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS: return err::PermissionDenied;
-    case EIO: return err::DeviceIoError;
-    default: return err::PathFileAccess;
-    }
-}
 
-[[noreturn]] void RaiseErrno(int e, const std::filesystem::path& path)
+[[noreturn]] void RaiseErrno(int e, FileAction action, const std::filesystem::path& path)
 {
-    const long n = NumberOfErrno(e);
-    RaiseError(n, RuntimeErrorText(n) + ": " + path.string());
+    RaiseFileError(e, action, path.string());
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
@@ -47,7 +32,7 @@ void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
             if (errno == EINTR) continue;
             const int e = errno;
             ::close(fd);
-            RaiseErrno(e, path);
+            RaiseErrno(e, FileAction::Write, path);
         }
         p += w;
         left -= static_cast<std::size_t>(w);
@@ -115,7 +100,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
-        RaiseErrno(errno, path);
+        RaiseErrno(errno, FileAction::Read, path);
     }
     std::string out;
     char buf[65536];
@@ -125,7 +110,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
             if (errno == EINTR) continue;
             const int e = errno;
             ::close(fd);
-            RaiseErrno(e, path);
+            RaiseErrno(e, FileAction::Read, path);
         }
         if (r == 0) break;
         out.append(buf, static_cast<std::size_t>(r));
@@ -148,18 +133,18 @@ std::vector<std::string> ReadRecords(const std::filesystem::path& path, std::siz
 void AppendRecord(const std::filesystem::path& path, std::string_view record, std::size_t recordSize)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) RaiseErrno(errno, path);
+    if (fd < 0) RaiseErrno(errno, FileAction::Write, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
         ::close(fd);
-        RaiseErrno(e, path);
+        RaiseErrno(e, FileAction::Write, path);
     }
     const off_t whole = recordSize ? static_cast<off_t>(st.st_size / static_cast<off_t>(recordSize) * static_cast<off_t>(recordSize)) : st.st_size;
     if (::lseek(fd, whole, SEEK_SET) < 0) {
         const int e = errno;
         ::close(fd);
-        RaiseErrno(e, path);
+        RaiseErrno(e, FileAction::Write, path);
     }
     WriteAll(fd, record, path);
     // A partial tail beyond the new record would read as garbage later.
@@ -167,14 +152,14 @@ void AppendRecord(const std::filesystem::path& path, std::string_view record, st
     if (st.st_size > end && ::ftruncate(fd, end) != 0) {
         const int e = errno;
         ::close(fd);
-        RaiseErrno(e, path);
+        RaiseErrno(e, FileAction::Write, path);
     }
     if (::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);
-        RaiseErrno(e, path);
+        RaiseErrno(e, FileAction::Write, path);
     }
-    if (::close(fd) != 0) RaiseErrno(errno, path);
+    if (::close(fd) != 0) RaiseErrno(errno, FileAction::Write, path);
 }
 
 void RewriteFile(const std::filesystem::path& path, std::string_view contents)
@@ -183,7 +168,7 @@ void RewriteFile(const std::filesystem::path& path, std::string_view contents)
     std::filesystem::path temp = path;
     temp += ".tmp" + std::to_string(rng() % 1000000000ULL);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) RaiseErrno(errno, path);
+    if (fd < 0) RaiseErrno(errno, FileAction::Write, path);
     try {
         WriteAll(fd, contents, path);
     } catch (...) {
@@ -194,12 +179,12 @@ void RewriteFile(const std::filesystem::path& path, std::string_view contents)
     if (::close(fd) != 0 && e == 0) e = errno;
     if (e != 0) {
         ::unlink(temp.c_str());
-        RaiseErrno(e, path);
+        RaiseErrno(e, FileAction::Write, path);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int e = errno;
         ::unlink(temp.c_str());
-        RaiseErrno(e, path);
+        RaiseErrno(e, FileAction::Write, path);
     }
     // Make the rename itself durable.
     const int dfd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -211,7 +196,7 @@ void RewriteFile(const std::filesystem::path& path, std::string_view contents)
 
 void RemoveFileIfPresent(const std::filesystem::path& path)
 {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, path);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, FileAction::Remove, path);
 }
 
 }  // namespace vt::rec

@@ -21,6 +21,13 @@ std::vector<ui::FileFilter> ParseFilter(const QString& filter)
     return out;
 }
 
+// The captions set for one of the dialogs, by their caption numbers.
+ui::DialogLabels Labels(const LeadDialog& d, int folder, int fileName, int fileType, int accept)
+{
+    return {d.DialogText(folder), d.DialogText(fileName), d.DialogText(fileType), d.DialogText(accept),
+            d.DialogText(kCancelButtonText)};
+}
+
 QString BareName(const QString& path)
 {
     return QFileInfo(path).fileName();
@@ -49,6 +56,7 @@ void LeadDialog::ShowOpenDialog(QWidget* owner)
     req.fileName = DialogFileName;
     req.mustExist = false;  // callers report a missing file themselves
     req.owner = owner;
+    req.labels = Labels(*this, kOpenFolderText, kOpenFileNameText, kOpenFileTypeText, kOpenButtonText);
     const auto answer = ui::CurrentPrompter().OpenFile(req);
     if (!answer) RaiseKitError(kerr::Cancelled);
     DialogFileName = answer->path;
@@ -67,7 +75,7 @@ bool LeadDialog::ShowSaveDialog(QWidget* owner)
     req.fileName = DialogFileName;
     req.mustExist = false;
     req.owner = owner;
-    req.acceptLabel = DialogText(kSaveButtonText);
+    req.labels = Labels(*this, kSaveFolderText, kSaveFileNameText, kSaveFileTypeText, kSaveButtonText);
     const auto answer = ui::CurrentPrompter().SaveFile(req);
     if (!answer || answer->path.isEmpty()) {
         DialogFileName.clear();
@@ -91,6 +99,7 @@ void LeadDialog::ShowFolderDialog(QWidget* owner)
     req.title = DialogTitle;
     req.initialFolder = DialogInitialFolder;
     req.owner = owner;
+    req.labels = Labels(*this, kFolderFolderText, kFolderChosenText, kFolderFileTypeText, kFolderButtonText);
     const auto answer = ui::CurrentPrompter().Folder(req);
     if (!answer) RaiseKitError(kerr::Cancelled);
     DialogFileName = *answer;

@@ -23,8 +23,23 @@ struct SaveType {
     QString pattern; // "*.bmp"
 };
 
-// Caption number of the save dialog's accept button.
+// Caption numbers of the kit's dialogs (SetDialogText): each sets one field or button caption.
+inline constexpr int kCancelButtonText = 1;
+// The open dialog.
+inline constexpr int kOpenButtonText = 340;
+inline constexpr int kOpenFileTypeText = 348;
+inline constexpr int kOpenFolderText = 349;
+inline constexpr int kOpenFileNameText = 350;
+// The save dialog.
 inline constexpr int kSaveButtonText = 362;
+inline constexpr int kSaveFileTypeText = 363;
+inline constexpr int kSaveFolderText = 364;
+inline constexpr int kSaveFileNameText = 365;
+// The folder dialog.
+inline constexpr int kFolderChosenText = 176;
+inline constexpr int kFolderFolderText = 178;
+inline constexpr int kFolderFileTypeText = 180;
+inline constexpr int kFolderButtonText = 182;
 
 // The five save types of the program, in order: BMP 24, 8 and 1 bit, JPEG, TIFF.
 std::vector<SaveType> StandardSaveTypes();
@@ -44,10 +59,12 @@ public:
     // The picture the save dialog writes (DialogProp11); null for none.
     void SetSavePicture(const Picture* pic) { savePicture_ = pic; }
 
+    // Each dialog shows the captions set for it (the open dialog 1, 340, 348 to 350; the save
+    // dialog 1, 362 to 365; the folder dialog 1, 176 to 182); a caption not set keeps the
+    // dialog's own.
     void ShowOpenDialog(QWidget* owner);
     // Writes the picture in the chosen type (through a temporary file; the dialog asks
-    // before replacing a file); returns false when cancelled. The accept button reads
-    // DialogText(kSaveButtonText) when that is set.
+    // before replacing a file); returns false when cancelled.
     bool ShowSaveDialog(QWidget* owner);
     void ShowFolderDialog(QWidget* owner);
 

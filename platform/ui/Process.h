@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -18,6 +19,10 @@ public:
     virtual bool Start(const QString& program, const QStringList& arguments, WindowStyle style) = 0;
     // True when the desktop accepted the file.
     virtual bool OpenDocument(const QString& path) = 0;
+    // Starts `program` and watches it: `failed` runs on the user-interface thread, at most
+    // once, when it cannot be started or when it ends with a non-zero status or a crash. By
+    // default the program is started as by Start and only a failed start is reported.
+    virtual void StartWatched(const QString& program, const QStringList& arguments, std::function<void()> failed);
 };
 
 ProcessService& CurrentProcessService();
@@ -30,5 +35,10 @@ void StartProgram(const QString& program, const QStringList& arguments = {},
                   WindowStyle style = WindowStyle::Normal);
 // Opens a text file in the desktop's editor; a missing file raises 53.
 void OpenTextFile(const QString& path);
+// Starts `program` watched (see ProcessService::StartWatched); a relative path, a missing
+// file or a file that cannot be run is reported through `failed` as well, at once.
+void StartProgramWatched(const QString& program, const QStringList& arguments, std::function<void()> failed);
+// How many programs the system's service started watched and has not seen end yet.
+int WatchedProgramsRunning();
 
 }  // namespace ui

@@ -1,5 +1,8 @@
 #include "ui/Prompter.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 namespace ui {
 
 namespace {
@@ -22,6 +25,13 @@ std::unique_ptr<Prompter> InstallPrompter(std::unique_ptr<Prompter> prompter)
     auto previous = std::move(Slot());
     Slot() = std::move(prompter);
     return previous;
+}
+
+QString DefaultSaveFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QDir(pictures).exists()) return pictures;
+    return QDir::homePath();
 }
 
 MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, int defaultButton)

@@ -40,6 +40,16 @@ struct FileFilter {
     QString patterns;
 };
 
+// Captions of a file or folder dialog's fields and buttons; an empty one keeps the dialog's
+// own (which speaks Russian once the translations are installed, see Translations.h).
+struct DialogLabels {
+    QString lookIn;    // the folder the dialog shows
+    QString fileName;  // the name field (a folder dialog: the chosen folder)
+    QString fileType;  // the type list
+    QString accept;    // the accepting button
+    QString reject;    // the cancelling button
+};
+
 struct FileRequest {
     QString title;
     std::vector<FileFilter> filters;
@@ -48,7 +58,7 @@ struct FileRequest {
     QString fileName;       // proposed name (save) or preselected file (open)
     bool mustExist = true;  // open: the file must exist; save: ask before overwriting when false
     QWidget* owner = nullptr;
-    QString acceptLabel;    // caption of the accept button; empty: the dialog's own
+    DialogLabels labels;
 };
 
 struct FileAnswer {
@@ -61,7 +71,12 @@ struct FolderRequest {
     QString title;
     QString initialFolder;
     QWidget* owner = nullptr;
+    DialogLabels labels;
 };
+
+// Where a save dialog opens when it has no folder of its own: the user's pictures folder,
+// else the home folder (never the folder another dialog of the program last showed).
+QString DefaultSaveFolder();
 
 class Prompter {
 public:

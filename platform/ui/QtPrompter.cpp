@@ -5,9 +5,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace ui {
 
@@ -50,6 +52,29 @@ QString NameFilters(const std::vector<FileFilter>& filters, QStringList* each = 
     }
     if (each) *each = list;
     return list.join(QStringLiteral(";;"));
+}
+
+void ApplyLabels(QFileDialog& dialog, const DialogLabels& labels)
+{
+    const std::pair<QFileDialog::DialogLabel, const QString*> each[] = {
+        {QFileDialog::LookIn, &labels.lookIn},     {QFileDialog::FileName, &labels.fileName},
+        {QFileDialog::FileType, &labels.fileType}, {QFileDialog::Accept, &labels.accept},
+        {QFileDialog::Reject, &labels.reject}};
+    for (const auto& [label, text] : each)
+        if (!text->isEmpty()) dialog.setLabelText(label, *text);
+    // Only the name field's caption has a field to go to in Qt's own form: the folder and
+    // type captions get theirs, so that a mnemonic in them ("&Папка") works instead of
+    // showing its '&'.
+    const std::pair<const char*, const char*> buddies[] = {{"lookInLabel", "lookInCombo"},
+                                                           {"fileTypeLabel", "fileTypeCombo"}};
+    for (const auto& [labelName, fieldName] : buddies) {
+        auto* label = dialog.findChild<QLabel*>(QLatin1String(labelName));
+        if (label == nullptr || label->buddy() != nullptr) continue;
+        if (auto* field = dialog.findChild<QWidget*>(QLatin1String(fieldName)))
+            label->setBuddy(field);
+        else
+            label->setText(QString(label->text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
+    }
 }
 
 // The captions of the system's own message boxes; Qt's defaults would be English.
@@ -123,8 +148,15 @@ public:
 
     std::optional<QString> Folder(const FolderRequest& r) override
     {
-        QString dir = QFileDialog::getExistingDirectory(OwnerOr(r.owner), r.title, r.initialFolder,
-                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        const ActivationReturn back;
+        QFileDialog dialog(OwnerOr(r.owner), r.title, r.initialFolder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setViewMode(QFileDialog::List);
+        dialog.setFileMode(QFileDialog::Directory);
+        ApplyLabels(dialog, r.labels);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString dir = dialog.selectedFiles().first();
         if (dir.isEmpty()) return std::nullopt;
         return dir;
     }
@@ -141,12 +173,18 @@ private:
     std::optional<FileAnswer> File(const FileRequest& r, bool save)
     {
         const ActivationReturn back;
-        QFileDialog dialog(OwnerOr(r.owner), r.title, r.initialFolder);
+        // Without a folder of its own a save dialog opens in the pictures folder, not in the
+        // folder that Qt remembers from whatever dialog the program showed last.
+        const QString folder = save && r.initialFolder.isEmpty() ? DefaultSaveFolder() : r.initialFolder;
+        QFileDialog dialog(OwnerOr(r.owner), r.title, folder);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        // Names only, as the kit's dialogs show them: the detail columns speak the system's
+        // locale, not the program's language.
+        dialog.setViewMode(QFileDialog::List);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : (r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
         if (save && r.mustExist) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        if (!r.acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, r.acceptLabel);
+        ApplyLabels(dialog, r.labels);
         QStringList each;
         NameFilters(r.filters, &each);
         if (!each.isEmpty()) {

@@ -14,10 +14,13 @@ namespace {
 
 constexpr int kBlur = 4;
 constexpr int kAltOnly = 4;
+// Ctrl alone picks the source as well: window managers take Alt and a left click (or drag)
+// for moving the window, so the program never sees that click there.
+constexpr int kCtrlOnly = 2;
 
 const QString kNoCloneSource = QStringLiteral(
-    "Прежде чем клонировать необходимо определить исходную зону клонирования. Нажмите клавишу Alt  и щелкните "
-    "левой кнопкой мышки по требуемой исходной зоне.");
+    "Прежде чем клонировать необходимо определить исходную зону клонирования. Нажмите клавишу Alt (или Ctrl) и "
+    "щелкните левой кнопкой мышки по требуемой исходной зоне.");
 
 // Gives the pixels of `img` outside `inside` the value of the nearest pixel inside it: a patch
 // cut at the picture's edge then blurs as the picture itself would there, instead of taking in
@@ -44,8 +47,8 @@ void ExtendEdges(QImage& img, const QRect& inside)
 
 void frmEditor::CloneMouseDown(int shift)
 {
-    // Alt alone picks the source; nothing is painted.
-    if (shift == kAltOnly) {
+    // Alt alone or Ctrl alone picks the source; nothing is painted.
+    if (shift == kAltOnly || shift == kCtrlOnly) {
         CloneSourceLeft = BrushLeft;
         CloneSourceTop = BrushTop;
         CloneSourceSet = true;

@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include <cmath>
 
@@ -37,6 +38,7 @@ void Drag(QWidget* w, const std::vector<QPoint>& points)
 }
 
 constexpr int kAlt = 4;
+constexpr int kCtrl = 2;
 
 }  // namespace
 
@@ -69,26 +71,31 @@ protected:
 
 // ---- Clone ----
 
-TEST_F(RetouchTest, AltAlonePicksTheSourceAndOtherModifiersOrNoSourceShowTheMessage)
+TEST_F(RetouchTest, AltAloneOrCtrlAlonePicksTheSourceAndOtherModifiersOrNoSourceShowTheMessage)
 {
     const QImage start = Gradient(200, 150);
     frmEditor& e = CloneOn(start);
-    // No source yet: the message, nothing painted.
-    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Нажмите клавишу Alt  и щелкните"));
+    // No source yet: the message, naming Alt and Ctrl, nothing painted.
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Нажмите клавишу Alt (или Ctrl) и щелкните"));
     Down(e, 100, 70);
     Up(e, 100, 70);
     EXPECT_FALSE(e.CloneSourceSet);
-    // Alt alone picks and paints nothing.
+    // Alt alone, then Ctrl alone, picks and paints nothing.
     PickSource(e, 40, 40);
     EXPECT_TRUE(e.CloneSourceSet);
+    EXPECT_EQ(e.CloneSourceLeft, 40 - e.BrushHalfWidth);
+    Down(e, 60, 50, 1, kCtrl);
+    Up(e, 60, 50);
+    EXPECT_EQ(e.CloneSourceLeft, 60 - e.BrushHalfWidth);
+    EXPECT_EQ(e.CloneSourceTop, 50 - e.BrushHalfHeight);
     EXPECT_EQ(Main(e), start);
     EXPECT_EQ(e.UndoCount, 0);
-    // Ctrl, Alt+Shift, Shift with a source: the message, no new source, nothing painted.
-    for (int shift : {2, 5, 1, 6}) {
+    // Alt+Shift, Shift, Ctrl+Alt, Ctrl+Shift with a source: the message, no new source, nothing painted.
+    for (int shift : {5, 1, 6, 3}) {
         prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Прежде чем клонировать"));
         Down(e, 120, 90, 1, shift);
         Up(e, 120, 90);
-        EXPECT_EQ(e.CloneSourceLeft, 40 - e.BrushHalfWidth) << shift;
+        EXPECT_EQ(e.CloneSourceLeft, 60 - e.BrushHalfWidth) << shift;
         EXPECT_EQ(Main(e), start) << shift;
     }
     ASSERT_EQ(prompts->Log().size(), 5u);
@@ -97,6 +104,22 @@ TEST_F(RetouchTest, AltAlonePicksTheSourceAndOtherModifiersOrNoSourceShowTheMess
     e.SetToolValue(5);
     e.SetToolValue(2);
     EXPECT_FALSE(e.CloneSourceSet);
+}
+
+TEST_F(RetouchTest, ACtrlClickOnThePictureWithTheMousePicksTheSourceAndTheNextStrokeCopiesIt)
+{
+    // Window managers keep Alt and a left click for themselves; Ctrl and a click reach the
+    // picture and pick the source there.
+    const QImage start = Gradient(240, 160);
+    frmEditor& e = CloneOn(start);
+    QTest::mouseClick(e.LeadMain, Qt::LeftButton, Qt::ControlModifier, QPoint(40, 50));
+    EXPECT_TRUE(e.CloneSourceSet);
+    EXPECT_TRUE(prompts->Log().empty());
+    EXPECT_EQ(Main(e), start);
+    QTest::mousePress(e.LeadMain, Qt::LeftButton, Qt::NoModifier, QPoint(150, 60));
+    ExpectCopied(Main(e), 150, 60, start, 40, 50, "first dab after a Ctrl+click");
+    QTest::mouseRelease(e.LeadMain, Qt::LeftButton, Qt::NoModifier, QPoint(150, 60));
+    EXPECT_TRUE(prompts->Log().empty());
 }
 
 TEST_F(RetouchTest, TheCloneCopiesThePickedPlaceAndFollowsWithAFixedOffsetEachStrokeFromThePickAgain)

@@ -11,9 +11,15 @@
 #include "ui/Process.h"
 #include "ui/Windows.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,6 +287,8 @@ TEST_F(OutEditorTest, WithoutAStoredProgramTheChoiceDialogOpensOnAll)
     ASSERT_EQ(asked.filters.size(), 2u);
     EXPECT_EQ(asked.filters[0].patterns, QStringLiteral("*.exe"));
     EXPECT_EQ(asked.filters[1].description, QStringLiteral("All"));
+    // Every file, programs without a dot in their names too.
+    EXPECT_EQ(asked.filters[1].patterns, QStringLiteral("*"));
     EXPECT_EQ(asked.filterIndex, 1);
     EXPECT_TRUE(asked.initialFolder.isEmpty());
     EXPECT_TRUE(asked.fileName.isEmpty());
@@ -307,6 +315,50 @@ TEST_F(OutEditorTest, ChoosingTheProgramInTheOptions)
     w.mnuOptionsOutEditor_Click();
     EXPECT_EQ(prompts->Log().back().file.fileName, editorPath);
     EXPECT_TRUE(prompts->Log().back().file.initialFolder.isEmpty());
+    EXPECT_EQ(gOutEditorExe, other);
+    EXPECT_EQ(Stored("OutEditorExe"), other);
+}
+
+TEST_F(OutEditorTest, TheChoiceListsProgramsWithoutADotAndTakesOne)
+{
+    // The real dialog, on the folder of the stored program: "All" lists every file, the
+    // programs without a dot in their names among them, and one of them can be chosen.
+    TrimAndRotate& w = Load();
+    const QString other = MakeProgram(QStringLiteral("My Editor/paint"), true);
+    auto previous = ui::InstallPrompter(ui::MakeQtPrompter());
+    bool listed = false, enabled = false;
+    QString filter;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filter = dialog->selectedNameFilter();
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        // The folder is read in the background: its entries arrive as events.
+        QElapsedTimer t;
+        t.start();
+        QModelIndex found;
+        while (!found.isValid() && t.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                const QModelIndex i = list->model()->index(row, 0, root);
+                if (i.data().toString() == QStringLiteral("paint")) found = i;
+            }
+        }
+        listed = found.isValid();
+        enabled = listed && (found.flags() & Qt::ItemIsEnabled);
+        // The operator picks it by its name in the dialog's folder.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("paint"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    w.mnuOptionsOutEditor_Click();
+    ui::InstallPrompter(std::move(previous));
+    EXPECT_EQ(filter, QStringLiteral("All (*)"));
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(enabled);
     EXPECT_EQ(gOutEditorExe, other);
     EXPECT_EQ(Stored("OutEditorExe"), other);
 }

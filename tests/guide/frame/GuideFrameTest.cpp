@@ -417,7 +417,7 @@ std::vector<StopCase> StopCases()
     cases.push_back({"CompanionCannotStart", [](GuideTest& t, TrimAndRotate&) { t.companion->fail = true; },
                      [](GuideTest&, TrimAndRotate&) { ADD_FAILURE() << "the script ran"; },
                      [](vt::test::ScriptedPrompter& p) {
-                         p.ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № 5\rInvalid procedure call or argument"));
+                         p.ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № 5\rНедопустимый вызов процедуры или недопустимый аргумент"));
                      },
                      nullptr, false});
     cases.push_back({"CompanionCannotOpenTheFile",
@@ -435,7 +435,7 @@ std::vector<StopCase> StopCases()
                      [](GuideTest&, TrimAndRotate&) { ADD_FAILURE() << "the script ran"; },
                      [](vt::test::ScriptedPrompter& p) {
                          p.ExpectMessage(ui::MsgResult::OK, QStringLiteral("Продолжить?"));
-                         p.ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № 75\rPath/File access error"));
+                         p.ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № 75\rОшибка доступа к пути или файлу"));
                      },
                      nullptr, false});
     cases.push_back({"SettingsCannotBeWritten",

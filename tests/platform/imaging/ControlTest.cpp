@@ -449,11 +449,54 @@ TEST(Dialogs, SaveWritesTheChosenTypeAndCancelSavesNothing)
     EXPECT_EQ(req.filters[0].description, "BMP 24 bit");
     EXPECT_EQ(req.filters[4].description, "TIFF");
     EXPECT_EQ(req.filterIndex, 0);
-    EXPECT_EQ(req.acceptLabel, "Сохранить");
+    EXPECT_EQ(req.labels.accept, "Сохранить");
 
     EXPECT_FALSE(d.ShowSaveDialog(nullptr));
     EXPECT_TRUE(d.DialogFileName.isEmpty());
     EXPECT_TRUE(d.FileTitle().isEmpty());
+}
+
+TEST(Dialogs, EachDialogShowsTheCaptionsSetForItsOwnNumbers)
+{
+    // The captions the program sets, by the kit's numbers: the open dialog's, the save dialog's
+    // and the folder dialog's, and the Cancel button shared by all three.
+    LeadDialog d;
+    const std::pair<int, const char*> texts[] = {
+        {1, "Отме&на"},        {340, "&Открыть"},     {348, "&Тип файлов"}, {349, "&Папка"},   {350, "&Имя файла"},
+        {362, "&Сохранить"},   {363, "&Тип файла"},  {364, "&Папка:"},     {365, "&Имя:"},     {176, "Выбрано:"},
+        {178, "Папка:"},       {180, "Тип файлов"},  {182, "Выбрать"}};
+    for (const auto& [n, text] : texts) d.SetDialogText(n, QString::fromUtf8(text));
+    const Picture pic = Gradient(4, 4);
+    d.SetSavePicture(&pic);
+
+    vt::test::PrompterScope prompts;
+    prompts->ExpectOpenFile(std::nullopt).ExpectSaveFile(std::nullopt).ExpectFolder(std::nullopt);
+    EXPECT_EQ(ErrorOf([&] { d.ShowOpenDialog(nullptr); }), kerr::Cancelled);
+    EXPECT_FALSE(d.ShowSaveDialog(nullptr));
+    EXPECT_EQ(ErrorOf([&] { d.ShowFolderDialog(nullptr); }), kerr::Cancelled);
+    struct Want {
+        const char *lookIn, *fileName, *fileType, *accept;
+    };
+    const Want want[] = {{"&Папка", "&Имя файла", "&Тип файлов", "&Открыть"},
+                         {"&Папка:", "&Имя:", "&Тип файла", "&Сохранить"},
+                         {"Папка:", "Выбрано:", "Тип файлов", "Выбрать"}};
+    ASSERT_EQ(prompts->Log().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ui::DialogLabels& l = prompts->Log()[i].file.labels;
+        EXPECT_EQ(l.lookIn, QString::fromUtf8(want[i].lookIn)) << i;
+        EXPECT_EQ(l.fileName, QString::fromUtf8(want[i].fileName)) << i;
+        EXPECT_EQ(l.fileType, QString::fromUtf8(want[i].fileType)) << i;
+        EXPECT_EQ(l.accept, QString::fromUtf8(want[i].accept)) << i;
+        EXPECT_EQ(l.reject, QStringLiteral("Отме&на")) << i;
+    }
+
+    // Without captions of its own a dialog keeps Qt's.
+    LeadDialog plain;
+    prompts->ExpectFolder(std::nullopt);
+    EXPECT_EQ(ErrorOf([&] { plain.ShowFolderDialog(nullptr); }), kerr::Cancelled);
+    const ui::DialogLabels& none = prompts->Log().back().file.labels;
+    EXPECT_TRUE(none.lookIn.isEmpty() && none.fileName.isEmpty() && none.fileType.isEmpty() && none.accept.isEmpty() &&
+                none.reject.isEmpty());
 }
 
 TEST(Dialogs, FolderCancelRaises20150)

@@ -14,6 +14,7 @@
 #include "workspace/frmMain.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -436,6 +437,50 @@ TEST_F(DetailReportTest, WithoutAnEditorTheReportStaysWritten)
     w.MakeDetailCounterReport();
     EXPECT_TRUE(starts.empty());
     EXPECT_TRUE(ReportBytes().contains("35x45"));
+}
+
+TEST_F(DetailReportTest, AnOpenerThatFailsGivesTheMissingEditorMessageAndOneThatSucceedsNothing)
+{
+    // The desktop's opener really runs: it ends with a failure when it finds no editor for
+    // text files or cannot start one. That end comes after the report procedure has returned.
+    struct Case {
+        const char* what;
+        const char* script;
+        bool message;
+    };
+    const Case cases[] = {
+        {"exits with a failure", "#!/bin/sh\nexit 3\n", true},
+        {"cannot be started", "#!/nonexistent/interpreter\n", true},
+        {"dies", "#!/bin/sh\nkill -9 $$\n", true},
+        {"opens the report", "#!/bin/sh\n[ -f \"$1\" ] && exit 0\nexit 1\n", false},
+    };
+    TrimAndRotate& w = Load();
+    WriteCounter(programDir, {Rec(35, 45, 4, true)});
+    auto recording = ui::InstallProcessService(ui::MakeSystemProcessService());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        opener.write(c.script);
+        opener.close();
+        const std::size_t before = prompts->Log().size();
+        ExpectIntroduction();
+        if (c.message)
+            prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Для вывода отчета печати фотографий на Вашкм "
+                                                                      "компьютере должна быть установлена программа "
+                                                                      "\"Блокнот\""));
+        w.MakeDetailCounterReport();
+        EXPECT_EQ(prompts->Log().size(), before + 1) << "nothing is said before the opener has ended";
+        // The opener's end arrives as events.
+        QElapsedTimer t;
+        t.start();
+        while (ui::WatchedProgramsRunning() > 0 && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(ui::WatchedProgramsRunning(), 0);
+        EXPECT_EQ(prompts->Pending(), 0u);
+        EXPECT_EQ(prompts->Log().size(), before + (c.message ? 2 : 1));
+    }
+    ui::InstallProcessService(std::move(recording));
 }
 
 TEST_F(DetailReportTest, EmptyOrMissingCounterWritesNothing)

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -280,7 +281,15 @@ TEST_P(FailedShot, OneMessageAndTheCardAndTheOldFileStayAsTheyWere)
         f.btnCancel_Click();
     });
     QFile::setPermissions(downloads, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(prompts->MessageTexts().size(), 1);
+    ASSERT_EQ(prompts->MessageTexts().size(), 1);
+    // A file that could not be written is named, with the reason, in Russian.
+    const QString shown = prompts->MessageTexts().front();
+    if (shown.contains(QStringLiteral("Не удалось записать файл"))) {
+        EXPECT_TRUE(shown.contains(QStringLiteral("/VantorelTmp.jpg\r"))) << shown.toStdString();
+        const QString reason = shown.section(QLatin1Char('\r'), -1);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << shown.toStdString();
+    }
     EXPECT_EQ(FileBytes(target), previous);
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList{QStringLiteral("VantorelTmp.jpg")});
     EXPECT_EQ(Actions(*cam, kErase) + Actions(*cam, kEraseLast), 0);
@@ -291,13 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailedShot,
     ::testing::Values(
         // Larger than the old file, far smaller than the shot.
-        FailedShotCase{"FullDisk", 1000, false, [](ShotTest&, frmCamera&) {}, "Ошибка № ", 1},
+        FailedShotCase{"FullDisk", 1000, false, [](ShotTest&, frmCamera&) {},
+                       "Ошибка № 61\rНе удалось записать файл ", 1},
         FailedShotCase{"ReadOnlyFolder", 0, true, [](ShotTest&, frmCamera&) {}, "Ошибка № ", 1},
         FailedShotCase{"MissingFolder", 0, false,
                        [](ShotTest& t, frmCamera& f) {
                            f.lblDwnldFileName->setText(t.downloads + QStringLiteral("/gone/VantorelTmp.jpg"));
                        },
-                       "Ошибка № ", 1},
+                       "Ошибка № 76\rНе удалось записать файл ", 1},
         FailedShotCase{"NotAPicture", 0, false,
                        [](ShotTest& t, frmCamera& f) {
                            t.cam->shotPictures = {Bytes(5000, 0x42)};
@@ -409,6 +419,11 @@ TEST_P(DownloadFolder, TheFileIsNamedInTheChosenFolder)
         QTest::mouseClick(f.btnDwnldFileName, Qt::LeftButton);
         EXPECT_EQ(f.lblDwnldFileName->text(), QString::fromUtf8(c.after));
         EXPECT_EQ(f.LEADDlg1.DialogInitialFolder, QString::fromUtf8(c.startFolder));
+        const ui::DialogLabels& labels = prompts->Log().back().file.labels;
+        EXPECT_EQ(labels.fileName, QStringLiteral("Выбрано:"));
+        EXPECT_EQ(labels.lookIn, QStringLiteral("Папка:"));
+        EXPECT_EQ(labels.fileType, QStringLiteral("Тип файлов"));
+        EXPECT_EQ(labels.accept, QStringLiteral("Выбрать"));
         f.btnCancel_Click();
     });
     EXPECT_EQ(prompts->MessageTexts().size(), 0);

@@ -155,6 +155,12 @@ TEST_F(LoadingParameters, DialogsFillThePathAndACancelledOneLeavesIt)
     ASSERT_EQ(prompts->Log().size(), 2u);
     EXPECT_EQ(prompts->Log()[0].title, "Открывать файлы из ...");
     EXPECT_EQ(prompts->Log()[0].file.initialFolder, kFolder);
+    // The folder dialog carries the window's own captions.
+    const ui::DialogLabels& labels = prompts->Log()[0].file.labels;
+    EXPECT_EQ(labels.fileName, QStringLiteral("Выбрано:"));
+    EXPECT_EQ(labels.lookIn, QStringLiteral("Папка:"));
+    EXPECT_EQ(labels.fileType, QStringLiteral("Тип файлов"));
+    EXPECT_EQ(labels.accept, QStringLiteral("Выбрать"));
 
     w.DeviceList->setCurrentIndex(1);
     prompts->ExpectOpenFile(std::nullopt).ExpectOpenFile(QStringLiteral("/photos/other.bmp"));
@@ -252,7 +258,7 @@ TEST_F(LoadingParameters, AStoredSourceOutOfTheListIsReportedOnOpening)
 {
     gOpenPhotoFrom = QStringLiteral("7");
     prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка открытия формы FrmParameters\rОшибка № 380\r"
-                                                             "Приложения Vantorel\rInvalid property value"));
+                                                             "Приложения Vantorel\rНедопустимое значение свойства"));
     FrmParameters w;
     w.Form_Load();
     EXPECT_FALSE(w.TwainList->isEnabled());

@@ -135,6 +135,7 @@ std::optional<QString> ScriptedPrompter::Folder(const ui::FolderRequest& r)
     ui::FileRequest asked;
     asked.title = r.title;
     asked.initialFolder = r.initialFolder;
+    asked.labels = r.labels;
     log_.push_back({PromptKind::Folder, r.title, r.title, ui::MsgIcon::None, ui::MsgButtons::OK, asked});
     Expectation e;
     if (!Take(PromptKind::Folder, r.title, e)) return std::nullopt;

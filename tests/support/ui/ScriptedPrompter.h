@@ -18,7 +18,7 @@ struct RecordedPrompt {
     QString text;  // message text, input prompt or dialog title
     ui::MsgIcon icon = ui::MsgIcon::None;
     ui::MsgButtons buttons = ui::MsgButtons::OK;
-    ui::FileRequest file;  // for file dialogs (a folder dialog: its title and initial folder)
+    ui::FileRequest file;  // for file dialogs (a folder dialog: its title, initial folder and labels)
     int defaultButton = 1;  // for messages: which button of the set is the default
 };
 

@@ -285,7 +285,7 @@ TEST_F(FormatsTest, OKWithoutEditsWritesTheFileAsItWas)
 TEST_F(FormatsTest, AHeadValueThatIsNoWholeSixteenBitNumberChangesNothing)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"abc", "Type mismatch"}, {"12.5", "Type mismatch"}, {"", "Type mismatch"}, {"40000", "Overflow"}};
+        {"abc", "Несоответствие типа"}, {"12.5", "Несоответствие типа"}, {"", "Несоответствие типа"}, {"40000", "Переполнение"}};
     for (const auto& [typed, message] : cases) {
         SCOPED_TRACE(typed);
         WriteNumbered(2);
@@ -296,7 +296,7 @@ TEST_F(FormatsTest, AHeadValueThatIsNoWholeSixteenBitNumberChangesNothing)
         Type(e.txtB(1), QString::fromLatin1(typed));
 
         // OK: the message, the focus in that cell, nothing written.
-        prompts->ExpectMessage(ui::MsgResult::OK, QString::fromLatin1(message));
+        prompts->ExpectMessage(ui::MsgResult::OK, QString::fromUtf8(message));
         Click(e.btnOK);
         EXPECT_EQ(prompts->Pending(), 0u);
         EXPECT_TRUE(e.isVisible());
@@ -307,10 +307,10 @@ TEST_F(FormatsTest, AHeadValueThatIsNoWholeSixteenBitNumberChangesNothing)
         EXPECT_EQ(gPhotoFormats[1].Name, table[1].Name);
 
         // Adding and deleting read the rows first: nothing is added or deleted either.
-        prompts->ExpectMessage(ui::MsgResult::OK, QString::fromLatin1(message));
+        prompts->ExpectMessage(ui::MsgResult::OK, QString::fromUtf8(message));
         e.txtName(0)->setText(QStringLiteral("new"));
         Click(e.btnLoadErase(0));
-        prompts->ExpectMessage(ui::MsgResult::OK, QString::fromLatin1(message));
+        prompts->ExpectMessage(ui::MsgResult::OK, QString::fromUtf8(message));
         Click(e.btnLoadErase(2));
         EXPECT_EQ(prompts->Pending(), 0u);
         EXPECT_EQ(e.mWorkFormats.size(), 2u);
@@ -324,7 +324,7 @@ TEST_F(FormatsTest, ABadHeadValueInTheNewRowAddsNothing)
     frmPhotoFormats& e = Open();
     Type(e.txtName(0), QStringLiteral("35x45"));
     Type(e.txtC(0), QStringLiteral("x"));
-    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Type mismatch"));
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Несоответствие типа"));
     Click(e.btnLoadErase(0));
     EXPECT_EQ(e.mWorkFormats.size(), 1u);
     EXPECT_EQ(QApplication::focusWidget(), e.txtC(0));

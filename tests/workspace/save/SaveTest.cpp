@@ -100,7 +100,7 @@ TEST_F(SaveTest, ATrimmedPhotoIsSavedInEachTypeAtTheOutputSizeAndResolution)
     const vt::test::RecordedPrompt& dialog = prompts->Log().front();
     EXPECT_EQ(dialog.kind, PromptKind::SaveFile);
     EXPECT_EQ(dialog.file.title, QStringLiteral("Сохранить как ..."));
-    EXPECT_EQ(dialog.file.acceptLabel, QStringLiteral("Сохранить"));
+    EXPECT_EQ(dialog.file.labels.accept, QStringLiteral("Сохранить"));
     EXPECT_TRUE(dialog.file.fileName.isEmpty());
     EXPECT_EQ(dialog.file.filterIndex, 0);
     QStringList types;

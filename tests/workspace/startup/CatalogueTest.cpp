@@ -1,8 +1,17 @@
 #include "workspace/IntErrors.h"
 
 #include "ScriptedPrompter.h"
+#include "TestEnvironment.h"
+
+#include "core/RecordFile.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
 
 namespace {
 const QString kNoLink = QStringLiteral(
@@ -27,7 +36,7 @@ TEST(Catalogue, MessageTextForEachKindOfNumber)
         {static_cast<std::int32_t>(0x8004000D), "", "Ошибка № -2147221491\r" + kNoLink},
         {static_cast<std::int32_t>(0x8004001F), "", "Ошибка № -2147221473\r" + kNoLink},
         {static_cast<std::int32_t>(0x80040005), "Error: QEV_NOT_CONNECTED", "Ошибка № -2147221499\rError: QEV_NOT_CONNECTED"},
-        {11, "Division by zero", "Ошибка № 11\rDivision by zero"},
+        {11, "Деление на ноль", "Ошибка № 11\rДеление на ноль"},
         {20150, "", "Ошибка № 20150\rНеизвестная ошибка"},
         {20020, "", "Ошибка № 20020\rНеизвестная ошибка"},
     };
@@ -59,13 +68,53 @@ TEST(Catalogue, HandlersShowTheCurrentErrorsDescriptionForUnknownNumbers)
                                 [&] { finished = true; }));
     EXPECT_TRUE(finished);
     EXPECT_EQ(CurrentError().number, static_cast<std::int32_t>(0x80040011));
-    // A standard exception that is not ours arrives as error 5 with its own text.
+    // A standard exception that is not ours arrives as error 5 with the runtime's description.
     EXPECT_FALSE(ShowErrors([] { throw std::runtime_error("boom"); }));
-    EXPECT_EQ(prompts->MessageTexts(), (QStringList{"Ошибка № 11\rDivision by zero", "Ошибка № -2147221487\rError: QEV_BUSY",
-                                                    "Ошибка № 5\rboom"}));
+    EXPECT_EQ(prompts->MessageTexts(),
+              (QStringList{"Ошибка № 11\rДеление на ноль", "Ошибка № -2147221487\rError: QEV_BUSY",
+                           "Ошибка № 5\rНедопустимый вызов процедуры или недопустимый аргумент"}));
     // Ignored failures show nothing but still become the current error.
     EXPECT_FALSE(IgnoreErrors([] { vt::RaiseError(20604); }));
     EXPECT_EQ(CurrentError().number, 20604);
     EXPECT_TRUE(ShowErrors([] {}));
     EXPECT_EQ(prompts->Log().size(), 3u);
+}
+
+TEST(Catalogue, LibraryAndSystemTextsNeverReachTheMessage)
+{
+    // What the C++ library or the system would say stays out: the number keeps its kind and
+    // the message shows the runtime's Russian description of that number.
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"length_error", [] { std::vector<int>().reserve(std::size_t(-1)); },
+         "Ошибка № 5\rНедопустимый вызов процедуры или недопустимый аргумент"},
+        {"out_of_range", [] { (void)std::vector<int>().at(3); }, "Ошибка № 9\rИндекс вне допустимого диапазона"},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "Ошибка № 7\rНедостаточно памяти"},
+        {"filesystem_error",
+         [] { std::filesystem::file_size("/nonexistent-folder-of-the-test/VantorelTmp.jpg"); },
+         "Ошибка № 53\rФайл не найден"},
+        {"system_error", [] { throw std::system_error(EACCES, std::generic_category(), "open"); },
+         "Ошибка № 70\rОтказано в доступе"},
+    };
+    for (const Case& c : cases) {
+        vt::test::PrompterScope prompts;
+        prompts->ExpectMessage(ui::MsgResult::OK);
+        EXPECT_FALSE(ShowErrors(c.raise)) << c.what;
+        EXPECT_EQ(prompts->MessageTexts(), QStringList{c.shown}) << c.what;
+    }
+}
+
+TEST(Catalogue, AFailedFileWriteNamesTheFileAndTheReasonInRussian)
+{
+    const std::filesystem::path missing = vt::test::MakeTempDir("catalogue") / "gone" / "VantorelTmp.jpg";
+    vt::test::PrompterScope prompts;
+    prompts->ExpectMessage(ui::MsgResult::OK);
+    EXPECT_FALSE(ShowErrors([&] { vt::rec::RewriteFile(missing, "jpeg bytes"); }));
+    EXPECT_EQ(prompts->MessageTexts(),
+              QStringList{QStringLiteral("Ошибка № 76\rНе удалось записать файл ") +
+                          QString::fromStdString(missing.string()) + QStringLiteral("\rПуть не найден")});
 }

@@ -236,3 +236,41 @@ TEST_F(WorkspaceTest, UpperArrowOfTheQuantityBarRaisesTheQuantity) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
     EXPECT_EQ(bar->value(), 9);
 }
+
+TEST_F(WorkspaceTest, ANewClientAreaLaysTheWindowOutAsALoadAtThatSizeWould) {
+    // The main window's client area changes after the load (a window manager frames and
+    // maximises it): the layout follows, and the preview's scroll bars keep to the area.
+    auto geometryOf = [](TrimAndRotate& w) {
+        std::vector<std::pair<QString, QRect>> all;
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (c->objectName().isEmpty() || c->objectName().startsWith(QStringLiteral("PhLead")) ||
+                c->objectName().startsWith(QStringLiteral("shpPhBorder")) || c == w.pctPaper)
+                continue;
+            all.emplace_back(c->objectName(), c->isHidden() ? QRect() : c->geometry());
+        }
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return all;
+    };
+    gPrvZoom = QStringLiteral("100%");
+    struct Case {
+        QSize from, to;
+    };
+    for (const Case c : {Case{{1600, 1181}, {1600, 1137}}, Case{{1366, 768}, {1366, 700}}, Case{{1280, 720}, {1920, 1040}}}) {
+        SCOPED_TRACE(c.to.width() * 10000 + c.to.height());
+        const auto wanted = geometryOf(Load(c.to));
+        TrimAndRotate& w = Load(c.from);
+        const QRect paper = w.pctPaper->geometry();
+        w.FitToHostClient(c.to);
+        EXPECT_EQ(Wd(&w), long(c.to.width()) * 15);
+        EXPECT_EQ(Ht(&w), long(c.to.height()) * 15);
+        EXPECT_EQ(geometryOf(w), wanted);
+        // The paper itself is not drawn again.
+        EXPECT_EQ(w.pctPaper->geometry(), paper);
+        // At 100 % an A4 sheet is larger than the area: both scroll bars show, inside it.
+        const QRect area = w.frPrvBack->rect();
+        for (QScrollBar* bar : {w.HScroll, w.VScroll}) {
+            EXPECT_FALSE(bar->isHidden()) << bar->objectName().toStdString();
+            EXPECT_TRUE(area.contains(bar->geometry())) << bar->objectName().toStdString();
+        }
+    }
+}
