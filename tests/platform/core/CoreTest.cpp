@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -207,4 +209,29 @@ TEST(RecordFile, AStampChangesWithEveryRewriteAndMatchesWhatWasRead)
     // The same bytes written again are another file.
     rec::RewriteFile(file, "abc");
     EXPECT_NE(rec::StampOf(file), written);
+}
+
+TEST(OleDate, ValuesThatAreNoDatesGiveNothing)
+{
+    struct Case {
+        double date;
+        std::optional<DateTimeParts> parts;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {std::nan(""), std::nullopt},
+        {inf, std::nullopt},
+        {-inf, std::nullopt},
+        {1e308, std::nullopt},
+        {-1e308, std::nullopt},
+        {9.3e18, std::nullopt},  // beyond a 64-bit whole number
+        {-657435.0, std::nullopt},
+        {-657434.5, DateTimeParts{100, 1, 1, 12, 0, 0}},
+        {-657434.0, DateTimeParts{100, 1, 1, 0, 0, 0}},
+        {2958465.5, DateTimeParts{9999, 12, 31, 12, 0, 0}},
+        {2958465.99998, DateTimeParts{9999, 12, 31, 23, 59, 58}},
+        {2958465.999999, std::nullopt},  // rounds to the first second of 10000
+        {2958466.0, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FromOleDate(c.date), c.parts) << c.date;
 }
