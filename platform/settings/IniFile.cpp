@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QSet>
 #include <climits>
 #include <map>
@@ -139,6 +140,14 @@ QString UnescapeKey(QByteArrayView key)
 
 QByteArray EscapeValue(const QString& value)
 {
+    // Most texts need no escape at all.
+    const bool plain = !value.isEmpty() && value.front() != u'@' && value.front() != u' ' && value.back() != u' ' &&
+                       std::none_of(value.begin(), value.end(), [](QChar c) {
+                           const char16_t u = c.unicode();
+                           return u < 0x20 || u == '"' || u == '\\' || u == ';' || u == ',' || u == '=' ||
+                                  c.isSurrogate();
+                       });
+    if (plain) return value.toUtf8();
     // A text that begins with "@" gets a second one, as QSettings writes it, so that it is
     // never read as one of its typed values.
     const QString s = value.startsWith(u'@') ? u'@' + value : value;
@@ -364,20 +373,33 @@ Contents Parse(QByteArrayView text)
     return result;
 }
 
-QByteArray WriteSection(const QString& name, const std::vector<std::pair<QString, QString>>& entries)
+QByteArray WriteEscapedSection(const QString& name, const std::vector<std::pair<QByteArray, QByteArray>>& entries)
 {
     QByteArray header = EscapeKey(name);
     if (header.compare("general", Qt::CaseInsensitive) == 0) header.prepend('%');
+    qsizetype size = header.size() + 32;
+    for (const auto& [key, value] : entries) size += key.size() + value.size() + 48;
     QByteArray out;
-    out.reserve(qsizetype(entries.size()) * 48 + header.size() + 32);
-    out += '[' + header + "]\n";
+    out.reserve(size);
+    out += '[';
+    out += header;
+    out += "]\n";
     int i = 0;
     for (const auto& [key, value] : entries) {
         const QByteArray n = QByteArray::number(++i);
-        out += "entries\\" + n + "\\key=" + EscapeValue(key) + '\n';
-        out += "entries\\" + n + "\\value=" + EscapeValue(value) + '\n';
+        out += "entries\\";
+        out += n;
+        out += "\\key=";
+        out += key;
+        out += "\nentries\\";
+        out += n;
+        out += "\\value=";
+        out += value;
+        out += '\n';
     }
-    out += "entries\\size=" + QByteArray::number(i) + '\n';
+    out += "entries\\size=";
+    out += QByteArray::number(i);
+    out += '\n';
     return out;
 }
 

@@ -30,8 +30,9 @@ struct Contents {
 // Every entry of every section that the text holds whole; the count line is only checked,
 // never trusted.
 Contents Parse(QByteArrayView text);
-// One section: header, entries and count, each line ended by "\n".
-QByteArray WriteSection(const QString& name, const std::vector<std::pair<QString, QString>>& entries);
+// One section: header, entries and count, each line ended by "\n", from its entries' keys and
+// values as EscapeValue gives them.
+QByteArray WriteEscapedSection(const QString& name, const std::vector<std::pair<QByteArray, QByteArray>>& entries);
 
 QByteArray EscapeKey(const QString& key);
 QString UnescapeKey(QByteArrayView key);

@@ -25,6 +25,10 @@ struct Section {
     QString name;                     // the spelling first written
     std::vector<Pair> entries;        // in stored order
     QHash<QString, std::size_t> at;   // folded key -> position in entries
+    // Each entry's key and value as the file writes them, made when first written and again
+    // only when the entry changes; `escapedOk[i]` false: to be made.
+    std::vector<std::pair<QByteArray, QByteArray>> escaped;
+    std::vector<char> escapedOk;
     QByteArray text;                  // the section as the file holds it; empty: to be written
 };
 
@@ -60,6 +64,18 @@ QString FolderLocked(const State& s)
 }
 
 QString FileLocked(const State& s, const QString& app) { return FolderLocked(s) + QLatin1Char('/') + app + QStringLiteral(".ini"); }
+
+// Makes the escaped form of every entry that has none yet.
+void Escaped(Section& section)
+{
+    section.escaped.resize(section.entries.size());
+    section.escapedOk.resize(section.entries.size(), 0);
+    for (std::size_t i = 0; i < section.entries.size(); ++i) {
+        if (section.escapedOk[i]) continue;
+        section.escaped[i] = {ini::EscapeValue(section.entries[i].first), ini::EscapeValue(section.entries[i].second)};
+        section.escapedOk[i] = 1;
+    }
+}
 
 void Index(Section& section)
 {
@@ -98,7 +114,7 @@ void Refresh(State& s, const QString& path, Store& store)
     if (store.damaged) NoteDamage(s, path);
     store.sections.reserve(contents.sections.size());
     for (ini::Section& c : contents.sections) {
-        Section section{std::move(c.name), std::move(c.entries), {}, {}};
+        Section section{std::move(c.name), std::move(c.entries), {}, {}, {}, {}};
         Index(section);
         store.sections.push_back(std::move(section));
     }
@@ -168,7 +184,10 @@ void Write(const QString& app, Change&& change)
     if (!change(store) && !store.damaged) return;
     QByteArray bytes;
     for (Section& sec : store.sections) {
-        if (sec.text.isEmpty()) sec.text = ini::WriteSection(sec.name, sec.entries);
+        if (sec.text.isEmpty()) {
+            Escaped(sec);
+            sec.text = ini::WriteEscapedSection(sec.name, sec.escaped);
+        }
         if (!bytes.isEmpty()) bytes += '\n';
         bytes += sec.text;
     }
@@ -235,7 +254,7 @@ void SaveSettings(const QString& app, const QString& section, const std::vector<
         Section* sec = Find(store, section);
         if (!sec) {
             if (std::none_of(values.begin(), values.end(), [](const Pair& p) { return !p.first.isEmpty(); })) return false;
-            store.sections.push_back(Section{section, {}, {}, {}});
+            store.sections.push_back(Section{section, {}, {}, {}, {}, {}});
             sec = &store.sections.back();
         }
         bool changed = false;
@@ -251,6 +270,7 @@ void SaveSettings(const QString& app, const QString& section, const std::vector<
                 QString& stored = sec->entries[it.value()].second;
                 if (stored == value) continue;
                 stored = value;
+                if (it.value() < sec->escapedOk.size()) sec->escapedOk[it.value()] = 0;
             }
             changed = true;
         }
@@ -271,7 +291,12 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
         if (!sec) return false;
         const auto it = sec->at.constFind(key.toCaseFolded());
         if (it == sec->at.constEnd()) return false;
-        sec->entries.erase(sec->entries.begin() + std::ptrdiff_t(it.value()));
+        const std::size_t gone = it.value();
+        sec->entries.erase(sec->entries.begin() + std::ptrdiff_t(gone));
+        if (gone < sec->escaped.size()) {
+            sec->escaped.erase(sec->escaped.begin() + std::ptrdiff_t(gone));
+            sec->escapedOk.erase(sec->escapedOk.begin() + std::ptrdiff_t(gone));
+        }
         if (sec->entries.empty()) {
             store.sections.erase(store.sections.begin() + (sec - store.sections.data()));
         } else {
