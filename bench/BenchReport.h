@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -59,6 +60,35 @@ inline void InitializeRepeated(int argc, char** argv)
     int count = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
+}
+
+}  // namespace vtbench
+
+namespace vtbench {
+
+// "<what>  <ms>  (target <= <ms>) met|MISSED" for a figure of `rep`.
+inline void PrintTimeTarget(const MedianReporter& rep, const char* what, const char* name, double targetMs)
+{
+    const double* t = rep.Find(name);
+    if (!t) {
+        std::printf("%-44s not measured\n", what);
+        return;
+    }
+    std::printf("%-44s %9.2f ms  (target <= %.0f ms) %s\n", what, *t, targetMs, *t <= targetMs ? "met" : "MISSED");
+}
+
+// The same for a figure against another one: "<what>  <ms>  <ratio>x <base>  (target <= <ratio>x)".
+inline void PrintRatioTarget(const MedianReporter& rep, const char* what, const char* name, const char* base,
+                             const char* baseWhat, double target)
+{
+    const double *a = rep.Find(name), *b = rep.Find(base);
+    if (!a || !b || *b <= 0) {
+        std::printf("%-44s not measured\n", what);
+        return;
+    }
+    const double ratio = *a / *b;
+    std::printf("%-44s %9.2f ms  %6.2fx %-20s (target <= %.2fx) %s\n", what, *a, ratio, baseWhat, target,
+                ratio <= target ? "met" : "MISSED");
 }
 
 }  // namespace vtbench

@@ -16,5 +16,6 @@ void DeleteGuideBackup();
 
 }  // namespace vt::guide
 
-// Start-up: writes every kept profile back into "ImAdjustment" and removes the section.
+// Start-up: writes the two kept profiles back into "ImAdjustment" (a kept text that is no
+// profile of nine values as the zero profile) and removes the section.
 void RestoreGuideBackup();

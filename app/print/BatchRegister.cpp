@@ -56,18 +56,21 @@ std::vector<BatchPrintRecord> ReadBatchRegister(const std::filesystem::path& pro
     return out;
 }
 
+bool HasPhotoSize(const BatchPrintRecord& record) { return record.Width > 0 && record.Height > 0; }
+
 std::vector<BatchBlock> LayoutBlocks(const std::vector<BatchPrintRecord>& records)
 {
     std::vector<BatchBlock> out;
     for (const BatchPrintRecord& r : records)
-        out.push_back(BatchBlock{r.FileName, r.Width, r.Height, r.Qty, r.PhotoFileTitle});
+        if (HasPhotoSize(r)) out.push_back(BatchBlock{r.FileName, r.Width, r.Height, r.Qty, r.PhotoFileTitle});
     return out;
 }
 
 std::vector<BatchBooking> Bookings(const std::vector<BatchPrintRecord>& records)
 {
     std::vector<BatchBooking> out;
-    for (const BatchPrintRecord& r : records) out.push_back(BatchBooking{r.Width, r.Height, r.Qty, r.IsColor});
+    for (const BatchPrintRecord& r : records)
+        if (HasPhotoSize(r)) out.push_back(BatchBooking{r.Width, r.Height, r.Qty, r.IsColor});
     return out;
 }
 

@@ -40,7 +40,9 @@ bool BatchRegisterHasData(const std::filesystem::path& programFolder);
 // Every whole record; empty for a missing or empty register. Raises a file error.
 std::vector<BatchPrintRecord> ReadBatchRegister(const std::filesystem::path& programFolder);
 
-// What the layout and the booking take of the records.
+// Whether a record gives its photos a size: a width and a height above 0.
+bool HasPhotoSize(const BatchPrintRecord& record);
+// What the layout and the booking take of the records: the records with a photo size.
 std::vector<BatchBlock> LayoutBlocks(const std::vector<BatchPrintRecord>& records);
 std::vector<BatchBooking> Bookings(const std::vector<BatchPrintRecord>& records);
 

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QTime>
 #include <charconv>
+#include <limits>
 #include <unordered_map>
 
 namespace vt::print {
@@ -20,10 +21,13 @@ CounterSummary GroupCounterRecords(const std::vector<CounterRecord>& records)
     // are equal numbers, so the row is found by the numbers.
     std::unordered_map<std::uint64_t, std::size_t> rowOf;
     rowOf.reserve(64);
-    s.FirstDate = s.LastDate = records.front().PrintDate;
+    // The period spans the records' dates; a value that is no date has no place in it.
+    s.FirstDate = s.LastDate = std::numeric_limits<double>::quiet_NaN();
     for (const CounterRecord& r : records) {
-        if (r.PrintDate < s.FirstDate) s.FirstDate = r.PrintDate;
-        if (r.PrintDate > s.LastDate) s.LastDate = r.PrintDate;
+        if (FromOleDate(r.PrintDate)) {
+            if (!(r.PrintDate >= s.FirstDate)) s.FirstDate = r.PrintDate;
+            if (!(r.PrintDate <= s.LastDate)) s.LastDate = r.PrintDate;
+        }
         const std::uint64_t key = (std::uint64_t(std::uint16_t(r.WidthMM)) << 32) |
                                   (std::uint64_t(std::uint16_t(r.HeightMM)) << 16) | std::uint16_t(r.IsColor);
         auto [it, added] = rowOf.try_emplace(key, s.Rows.size());
@@ -167,27 +171,26 @@ std::string DetailReportBytes(const std::vector<CounterRecord>& records, const Q
     const std::string* dateText = nullptr;
     std::string size;
     for (const CounterRecord& r : records) {
-        const DateTimeParts p = FromOleDate(r.PrintDate);
-        const std::int64_t day = (std::int64_t(p.year) * 16 + p.month) * 32 + p.day;
-        if (day != lastDay) {
-            auto [it, added] = dates.try_emplace(day);
-            if (added) it->second = Cp(locale.toString(QDate(p.year, p.month, p.day), dateFormat));
-            dateText = &it->second;
-            lastDay = day;
-        }
-        auto [time, added] = times.try_emplace(p.hour * 60 + p.minute);
-        if (added) time->second = Cp(locale.toString(QTime(p.hour, p.minute), timeFormat));
         char digits[24];
         size.assign(Digits(r.WidthMM, digits));
         size.push_back('x');
         size.append(Digits(r.HeightMM, digits));
-        ZoneLine(out)
-            .At(1, size)
-            .At(2, NumberItem(r.PhotoQty))
-            .At(3, r.IsColor != 0 ? yes : no)
-            .At(4, *dateText)
-            .At(5, time->second)
-            .End();
+        ZoneLine line(out);
+        line.At(1, size).At(2, NumberItem(r.PhotoQty)).At(3, r.IsColor != 0 ? yes : no);
+        // A print date that is no date leaves the date and the time empty.
+        if (const std::optional<DateTimeParts> p = FromOleDate(r.PrintDate)) {
+            const std::int64_t day = (std::int64_t(p->year) * 16 + p->month) * 32 + p->day;
+            if (day != lastDay) {
+                auto [it, added] = dates.try_emplace(day);
+                if (added) it->second = Cp(locale.toString(QDate(p->year, p->month, p->day), dateFormat));
+                dateText = &it->second;
+                lastDay = day;
+            }
+            auto [time, added] = times.try_emplace(p->hour * 60 + p->minute);
+            if (added) time->second = Cp(locale.toString(QTime(p->hour, p->minute), timeFormat));
+            line.At(4, *dateText).At(5, time->second);
+        }
+        line.End();
     }
     return out;
 }

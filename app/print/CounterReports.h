@@ -31,7 +31,7 @@ struct ReportRow {
 
 struct CounterSummary {
     std::vector<ReportRow> Rows;
-    double FirstDate = 0;         // earliest and latest print date
+    double FirstDate = 0;         // earliest and latest print date (NaN when no record has a date)
     double LastDate = 0;
     std::int64_t TotalBlocks = 0;
     std::int64_t TotalPhotos = 0;
@@ -85,7 +85,8 @@ inline constexpr const char* kDetailReportFile = "Report.txt";
 
 // The whole file: title with `now` ("dd MMMM yyyy" in `locale`), an empty line, the header,
 // then one line per record (day, month and year of two digits with the locale's date
-// separator; hours of the 24-hour day and minutes with its time separator).
+// separator; hours of the 24-hour day and minutes with its time separator; neither for a
+// print date that is no date).
 // Windows-1251, CR LF.
 std::string DetailReportBytes(const std::vector<CounterRecord>& records, const QLocale& locale,
                               const DateTimeParts& now);

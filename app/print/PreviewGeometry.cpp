@@ -2,6 +2,9 @@
 
 #include "core/Numbers.h"
 
+#include <cmath>
+#include <optional>
+
 namespace vt::print {
 
 namespace {
@@ -40,7 +43,14 @@ QString SizeLabelText(const ItemPlacement& item, float printScale)
 bool ProportionsDiffer(const ItemPlacement& firstItem, float formatAspect)
 {
     if (firstItem.Height == 0) return true;
-    return ToInt16(double(firstItem.Width) / firstItem.Height * 100.0) != ToInt16(double(formatAspect) * 100.0);
+    // Proportions beyond what a percentage of 16 bits holds differ from every format's.
+    const auto percent = [](double v) -> std::optional<long long> {
+        if (!(std::fabs(v) < 32767.5)) return std::nullopt;
+        return RoundHalfEven(v);
+    };
+    const auto photo = percent(double(firstItem.Width) / firstItem.Height * 100.0);
+    const auto format = percent(double(formatAspect) * 100.0);
+    return !photo || !format || *photo != *format;
 }
 
 int SheetToShow(int pageNo, const SheetList& sheets) { return std::min(pageNo, LastIndex(sheets)); }

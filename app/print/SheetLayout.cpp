@@ -39,9 +39,11 @@ std::int32_t Extent(std::int32_t w, std::int32_t h, std::int16_t quantity, std::
                     std::int32_t spaceVer, std::int32_t areaWidth, std::int32_t areaHeight)
 {
     if (w > areaWidth || h > areaHeight) return -1;
-    if (w + spaceHor <= 0 || h + spaceVer <= 0 || areaHeight <= 0) RaiseError(err::DivisionByZero);
-    const std::int16_t perRow = ToInt16(IntPart(double(areaWidth + spaceHor) / double(w + spaceHor)));
-    const std::int16_t perColumn = ToInt16(IntPart(double(areaHeight + spaceVer) / double(h + spaceVer)));
+    const std::int64_t stepX = std::int64_t(w) + spaceHor;
+    const std::int64_t stepY = std::int64_t(h) + spaceVer;
+    if (stepX <= 0 || stepY <= 0 || areaHeight <= 0) RaiseError(err::DivisionByZero);
+    const std::int16_t perRow = ToInt16(IntPart(double(std::int64_t(areaWidth) + spaceHor) / double(stepX)));
+    const std::int16_t perColumn = ToInt16(IntPart(double(std::int64_t(areaHeight) + spaceVer) / double(stepY)));
     if (perRow <= 0) RaiseError(err::DivisionByZero);
     const long long rows = (quantity + perRow - 1) / perRow;
     const long long sheets = (rows * h + areaHeight - 1) / areaHeight;
@@ -92,12 +94,12 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
     if (sheets.empty()) sheets = EmptySheetList();
     if (append && context.BatchMode) {
         cursor.Sheet = ToInt16(LastIndex(sheets));
-        std::int32_t lowest = 0;
+        std::int64_t lowest = 0;
         const SheetPlan& last = sheets[std::size_t(cursor.Sheet)];
         for (int b = 1; b <= LastIndex(last.Blocks); ++b)
             for (int i = 1; i <= LastIndex(last.Blocks[std::size_t(b)].Items); ++i) {
                 const ItemPlacement& it = last.Blocks[std::size_t(b)].Items[std::size_t(i)];
-                lowest = std::max(lowest, it.Top + it.Height);
+                lowest = std::max(lowest, std::int64_t(it.Top) + it.Height);
             }
         cursor.Top = p.BlockSpace + lowest;
         cursor.Block = ToInt16(LastIndex(last.Blocks) + 1);
@@ -115,13 +117,15 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
         return sheets[std::size_t(cursor.Sheet)].Blocks[std::size_t(cursor.Block)];
     };
 
+    // Lengths are added in 64 bits: an oversized photo runs past every sheet, and only what
+    // is stored in a placement must fit 32 bits.
     std::int32_t quantity = block.Quantity;
     std::int32_t n = 1;
-    std::int32_t bottom = 0;
-    std::int32_t rowWidth = 0;
+    std::int64_t bottom = 0;
+    std::int64_t rowWidth = 0;
     for (;;) {
         // Row start.
-        std::int32_t x = p.MarginLeft;
+        std::int64_t x = p.MarginLeft;
         current().ImagePath = block.ImagePath;
         bool complete = false;
         for (;;) {
@@ -129,12 +133,12 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
             GrowTo(b.Items, n);
             ItemPlacement& item = b.Items[std::size_t(n)];
             item = ItemPlacement{};
-            item.Left = x;
-            item.Top = cursor.Top;
+            item.Left = ToInt32(double(x));
+            item.Top = ToInt32(double(cursor.Top));
             item.Width = width;
             item.Height = height;
             item.Rotated = rotated;
-            x += width + p.SpaceHor;
+            x += std::int64_t(width) + p.SpaceHor;
             rowWidth = std::max(rowWidth, x - p.MarginLeft - p.SpaceHor);
             bottom = std::max(bottom, cursor.Top + height);
             ++n;
@@ -146,7 +150,7 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
         }
         if (complete) break;
         // New row, on this sheet when it still fits, else on the next one.
-        cursor.Top += height + p.SpaceVer;
+        cursor.Top += std::int64_t(height) + p.SpaceVer;
         if (height <= p.PrintableHeight - cursor.Top) continue;
         cursor.Sheet = ToInt16(cursor.Sheet + 1);
         GrowTo(sheets, cursor.Sheet);
@@ -163,7 +167,7 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
         if (!context.Measure) RaiseError(err::InvalidCall);
         SignatureFont font = context.Font;
         font.Size = ToInt16(double(context.Font.Size) * double(context.PrintScale));
-        while (context.Measure->Extent(block.SignatureText, font).width() > rowWidth) {
+        while (context.Measure->Extent(block.SignatureText, font).width() > double(rowWidth)) {
             if (font.Size < 2) {
                 font.Size = 1;
                 break;
@@ -176,7 +180,7 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
         BlockPlan& b = current();
         ItemPlacement sig;
         sig.Left = ToInt32((double(rowWidth) - sigWidth) / 2.0 + p.MarginLeft);
-        sig.Top = bottom;
+        sig.Top = ToInt32(double(bottom));
         sig.Width = sigWidth;
         sig.Height = signatureHeight;
         sig.IsSignature = true;
@@ -185,7 +189,7 @@ std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, cons
         b.SignatureText = block.SignatureText;
     }
 
-    cursor.Top += height + p.BlockSpace + signatureHeight;
+    cursor.Top += std::int64_t(height) + p.BlockSpace + signatureHeight;
     cursor.Block = ToInt16(cursor.Block + 1);
     return cursor.Sheet;
 }
@@ -196,8 +200,10 @@ QString BatchImagePath(const QString& appPath, const QString& fileName)
     return appPath + QStringLiteral("/Photos/") + BlockNameOf(fileName) + QStringLiteral(".stp");
 }
 
-std::optional<std::int16_t> RebuildLayout(LayoutState& state, const LayoutInputs& in, bool append)
+std::optional<std::int16_t> RebuildLayout(LayoutState& state, const LayoutInputs& in, bool append,
+                                          ErrorInfo* blockFailure)
 {
+    if (blockFailure) *blockFailure = ErrorInfo{};
     if (!in.PrinterAvailable && !in.PrintToFile) return std::nullopt;
     if (!append) state.Cursor = LayoutCursor{};
 
@@ -232,18 +238,32 @@ std::optional<std::int16_t> RebuildLayout(LayoutState& state, const LayoutInputs
                     return std::nullopt;
                 first = in.Register.size() - 1;
             }
+            if (state.BatchSheets.empty()) state.BatchSheets = EmptySheetList();
             for (std::size_t r = first; r < in.Register.size(); ++r) {
                 const BatchBlock& rec = in.Register[r];
-                BlockRequest b;
-                b.ImagePath = BatchImagePath(in.AppPath, rec.FileName);
-                b.Width = ToInt32(double(rec.Width) * double(in.PrintScale));
-                b.Height = ToInt32(double(rec.Height) * double(in.PrintScale));
-                b.Quantity = rec.Qty;
-                b.SignatureText = in.BlSgType == 1 ? in.BlSgText
-                                  : in.BlSgType == 2 ? rec.PhotoFileTitle.trimmed()
-                                                     : QString();
-                b.AllowRotate = in.OptimizePrint;
-                state.BatchSheetCount = ArrangePhotosOnSheets(state.BatchSheets, state.Cursor, context, b, append);
+                // A block whose size overflows is left out whole: the layout goes back to where
+                // it stood before it.
+                const std::size_t sheetsBefore = state.BatchSheets.size();
+                const std::size_t blocksBefore = state.BatchSheets.back().Blocks.size();
+                const LayoutCursor cursorBefore = state.Cursor;
+                try {
+                    BlockRequest b;
+                    b.ImagePath = BatchImagePath(in.AppPath, rec.FileName);
+                    b.Width = ToInt32(double(rec.Width) * double(in.PrintScale));
+                    b.Height = ToInt32(double(rec.Height) * double(in.PrintScale));
+                    b.Quantity = rec.Qty;
+                    b.SignatureText = in.BlSgType == 1 ? in.BlSgText
+                                      : in.BlSgType == 2 ? rec.PhotoFileTitle.trimmed()
+                                                         : QString();
+                    b.AllowRotate = in.OptimizePrint;
+                    state.BatchSheetCount = ArrangePhotosOnSheets(state.BatchSheets, state.Cursor, context, b, append);
+                } catch (const NumberedError&) {
+                    const ErrorInfo failure = CurrentErrorInfo();
+                    if (blockFailure && blockFailure->number == 0) *blockFailure = failure;
+                    state.BatchSheets.resize(sheetsBefore);
+                    state.BatchSheets.back().Blocks.resize(blocksBefore);
+                    state.Cursor = cursorBefore;
+                }
                 state.SheetCount = state.BatchSheetCount;
             }
         }

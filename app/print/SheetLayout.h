@@ -9,6 +9,8 @@
 
 #include "print/PageParameters.h"
 
+#include "core/NumberedError.h"
+
 #include <QSizeF>
 #include <QString>
 #include <cstdint>
@@ -53,7 +55,7 @@ int LastIndex(const std::vector<T>& v) { return int(v.size()) - 1; }
 // Where the next block goes.
 struct LayoutCursor {
     std::int16_t Sheet = 0;    // the sheet being filled
-    std::int32_t Top = 0;      // top of the row being filled, twips
+    std::int64_t Top = 0;      // top of the row being filled, twips (past the sheet after an oversized block)
     std::int16_t Block = 1;    // position the next block gets on that sheet
 };
 
@@ -103,7 +105,7 @@ struct BlockRequest {
 // Places one block behind `cursor` and returns the sheet the cursor ends on. A photo that
 // fits in no allowed orientation gets "Фотография не умещается на листе" and is placed
 // unturned all the same. `append` in batch mode first moves the cursor behind everything
-// on the last sheet.
+// on the last sheet. A position that no 32-bit number holds raises error 6 (overflow).
 std::int16_t ArrangePhotosOnSheets(SheetList& sheets, LayoutCursor& cursor, const LayoutContext& context,
                                    const BlockRequest& block, bool append);
 
@@ -162,7 +164,10 @@ struct LayoutInputs {
 // Rebuilds the active mode's layout (or, with `append`, extends the batch layout by the
 // newest register record) and returns the sheet the preview must draw: 0 draws an empty
 // paper; std::nullopt draws nothing (no printer and no file target, or nothing was added).
-std::optional<std::int16_t> RebuildLayout(LayoutState& state, const LayoutInputs& in, bool append);
+// A register block that cannot be laid out (its size overflows) is left out, the others are
+// laid out; `blockFailure`, when given, receives the first such failure (number 0: none).
+std::optional<std::int16_t> RebuildLayout(LayoutState& state, const LayoutInputs& in, bool append,
+                                          ErrorInfo* blockFailure = nullptr);
 
 // The path of a batch block's picture; empty for a register name that is no block name
 // (IsBlockName, BatchRegister.h), whose block has no picture.

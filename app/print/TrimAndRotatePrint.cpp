@@ -165,8 +165,12 @@ void TrimAndRotate::ShowPrintPreview(bool append)
         in.BlSgText = gBlSgText;
         in.AppPath = gAppPath;
         in.Measure = &Measure();
+        std::size_t sizeless = 0;
         if (BatchMode) {
-            in.Register = LayoutBlocks(ReadBatchRegister(ProgramFolder()));
+            const std::vector<BatchPrintRecord> records = ReadBatchRegister(ProgramFolder());
+            in.Register = LayoutBlocks(records);
+            // A record without a photo size has nothing to lay out.
+            sizeless = records.size() - in.Register.size();
         } else {
             in.HasPicture = LeadDispl->Bitmap() != 0;
             in.PictureWidth = LeadDispl->Picture().Width();
@@ -177,9 +181,16 @@ void TrimAndRotate::ShowPrintPreview(bool append)
             in.PhotoFileTitle = gPhotoFileTitle;
         }
         Layout.ShowPageNu = CurrentSheet;
-        const std::optional<std::int16_t> page = RebuildLayout(Layout, in, append);
+        vt::ErrorInfo blockFailure;
+        const std::optional<std::int16_t> page = RebuildLayout(Layout, in, append, &blockFailure);
         CurrentSheet = Layout.ShowPageNu;
         if (page) DisplayWithZoom(PreviewZoom, *page, false);
+        // The blocks that were left out are said once the others are shown.
+        if (sizeless > 0) IntErrorMsg(errnum::BatchPictureRead);
+        if (blockFailure.number != 0) {
+            SetCurrentError(blockFailure);
+            IntErrorMsg(blockFailure.number, QString::fromStdString(blockFailure.description));
+        }
     } catch (...) {
         ShowCurrentException();
     }
@@ -218,6 +229,7 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
 
     if (pageNo > LastIndex(work)) pageNo = std::int16_t(LastIndex(work));
     int j = 0;
+    vt::ErrorInfo blockFailure;
     if (pageNo >= 1) {
         SheetPlan& sheet = work[std::size_t(pageNo)];
         for (int b = 1; b <= LastIndex(sheet.Blocks); ++b) {
@@ -249,15 +261,34 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
                 picture = copy.Image();
             }
             const ItemPlacement& first = block.Items[1];
-            if (!picture.isNull() && first.Rotated) picture = picture.transformed(QTransform().rotate(90));
-            const int wPx = std::max(1, int(vt::RoundHalfEven(f * first.Width / px)));
-            const int hPx = std::max(1, int(vt::RoundHalfEven(f * first.Height / py)));
-            if (!picture.isNull())
-                picture = picture.scaled(wPx, hPx, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            const bool proportionsWarning =
-                !picture.isNull() && NotFramed && !BatchMode && FormatIndex >= 0 &&
-                std::size_t(FormatIndex) < gPhotoFormats.size() &&
-                ProportionsDiffer(first, gPhotoFormats[std::size_t(FormatIndex)].Aspect);
+            bool proportionsWarning = false;
+            try {
+                if (!picture.isNull() && first.Rotated) picture = picture.transformed(QTransform().rotate(90));
+                // The block's size on screen is bounded as every picture of the imaging layer
+                // is (20001 beyond it); the picture itself is made no larger than the paper on
+                // screen, whatever the item's size, and stretched over an item that overruns it.
+                const qint64 wPx = std::max<qint64>(1, vt::RoundHalfEven(f * first.Width / px));
+                const qint64 hPx = std::max<qint64>(1, vt::RoundHalfEven(f * first.Height / py));
+                imaging::CheckPictureSize(wPx, hPx);
+                const qint64 paperW = std::max<qint64>(1, qint64(std::ceil(paper.width() / px)));
+                const qint64 paperH = std::max<qint64>(1, qint64(std::ceil(paper.height() / py)));
+                if (!picture.isNull())
+                    picture = picture.scaled(int(std::min(wPx, paperW)), int(std::min(hPx, paperH)), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation);
+                proportionsWarning = !picture.isNull() && NotFramed && !BatchMode && FormatIndex >= 0 &&
+                                     std::size_t(FormatIndex) < gPhotoFormats.size() &&
+                                     ProportionsDiffer(first, gPhotoFormats[std::size_t(FormatIndex)].Aspect);
+                // The size label's millimetres must be a number the label can show.
+                if (chkPhSize->isChecked() || proportionsWarning) SizeLabelText(first, gPrintScale);
+            } catch (const vt::NumberedError&) {
+                // The block is not drawn; the rest of the sheet is, and the failure is said then.
+                if (blockFailure.number == 0) blockFailure = vt::CurrentErrorInfo();
+                for (int k = 1; k <= LastIndex(block.Items); ++k) {
+                    block.Items[std::size_t(k)].PreviewControl = nullptr;
+                    block.Items[std::size_t(k)].ControlIndex = 0;
+                }
+                continue;
+            }
 
             // The photos of a block share one picture, and one labelled picture when their
             // size is labelled (a block's photos share size and label).
@@ -322,6 +353,12 @@ void TrimAndRotate::DisplayWithZoom(float zoomFct, std::int16_t pageNo, bool don
     btnNext->setEnabled(buttons.next);
     btnPrevious->setEnabled(buttons.previous);
     lblPageNo->setText(PageLabel(pageNo, Layout.SheetCount));
+
+    if (blockFailure.number != 0) {
+        ui::SetMousePointer(ui::Pointer::Default);
+        SetCurrentError(blockFailure);
+        IntErrorMsg(blockFailure.number, QString::fromStdString(blockFailure.description));
+    }
 }
 
 // The scroll bars over the preview area, for a paper of `paper` twips on screen.

@@ -39,10 +39,11 @@ QMdiSubWindow* SubWindowOf(const QWidget* w)
     return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
 }
 
+// Empty for a value that is no date.
 QString ShortDate(double oleDate)
 {
-    const vt::DateTimeParts p = vt::FromOleDate(oleDate);
-    return QLocale().toString(QDate(p.year, p.month, p.day), QLocale::ShortFormat);
+    const std::optional<vt::DateTimeParts> p = vt::FromOleDate(oleDate);
+    return p ? QLocale().toString(QDate(p->year, p->month, p->day), QLocale::ShortFormat) : QString();
 }
 
 printing::PrintFont PrintFontOf(const QLabel* label)

@@ -34,6 +34,7 @@ inline constexpr long CameraConnect = 20609;
 inline constexpr long QuantityRange = 20610;
 inline constexpr long EmptyInput = 20612;
 inline constexpr long PrinterLink = 20616;
+inline constexpr long BatchPictureRead = 20617;
 inline constexpr long GuideFailed = 20618;
 inline constexpr long GuideAborted = 20619;
 inline constexpr long CameraNoLink = static_cast<long>(static_cast<std::int32_t>(0x8004000D));

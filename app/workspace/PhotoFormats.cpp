@@ -31,9 +31,13 @@ PhotoFormatRecord BuiltIn(const char* name, float w, float h, std::int16_t qty, 
     return r;
 }
 
+// A format the program can work with: a size the format editor could have given (1 to 1000
+// mm each way) and a usable proportion and eye-line factor.
 bool Usable(const PhotoFormatRecord& r)
 {
-    return std::isfinite(r.Width) && std::isfinite(r.Height) && r.Width > 0 && r.Height > 0;
+    const auto millimetres = [](float v) { return v >= 1.0f && v <= 1000.0f; };
+    return millimetres(r.Width) && millimetres(r.Height) && std::isfinite(r.Aspect) && r.Aspect > 0 &&
+           std::isfinite(r.EyeLineFactor);
 }
 
 }  // namespace
@@ -95,12 +99,13 @@ void LoadPhotoFormats()
     const QString path = PhotoFormatsPath();
     const bool exists = QFileInfo(path).isFile();
     std::vector<PhotoFormatRecord> loaded;
+    bool readFailed = false;
     if (exists) {
-        ShowErrors([&] {
+        readFailed = !ShowErrors([&] {
             for (const std::string& bytes : vt::rec::ReadRecords(std::filesystem::path(path.toStdString()),
                                                                   kPhotoFormatRecordSize)) {
                 PhotoFormatRecord r = DecodePhotoFormat(bytes);
-                // A zero or negative size would divide by zero wherever the format is used.
+                // A size or proportion no photo can have would break every use of the format.
                 if (Usable(r)) loaded.push_back(std::move(r));
             }
         });
@@ -109,7 +114,8 @@ void LoadPhotoFormats()
         gPhotoFormats = std::move(loaded);
         return;
     }
-    if (!exists || QFileInfo(path).size() < qint64(kPhotoFormatRecordSize)) {
+    // No usable format: the file might as well be missing (a failed read was said already).
+    if (!readFailed) {
         const QString q = QStringLiteral("\"");
         ui::MsgBox(QStringLiteral("Файл форматов фотографий не найден. Для его создания воспользуйтесь меню ") + q +
                        QStringLiteral("Сервис") + q + QStringLiteral("->") + q +

@@ -42,10 +42,11 @@ void ComputeDerivedFields(PhotoFormatRecord& record);
 // Path of the table: gAppPath + "/PhFormat.str".
 QString PhotoFormatsPath();
 
-// Loads gPhotoFormats from PhFormat.str. A missing or empty file gives a message and the
-// built-in formats; a record whose width or height is not positive is skipped; a read
-// failure is shown through the catalogue and what was read so far is kept (the built-in
-// formats when nothing was).
+// Loads gPhotoFormats from PhFormat.str. A record that is no usable format (a width or
+// height outside 1 to 1000 mm, an aspect that is not a positive number, an eye-line factor
+// that is no number) is skipped; a missing file, or one without a usable record, gives the
+// missing-file message and the built-in formats; a read failure is shown through the
+// catalogue and what was read so far is kept (the built-in formats when nothing was).
 void LoadPhotoFormats();
 
 // Writes the table through a temporary file and a rename.

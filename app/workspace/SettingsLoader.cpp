@@ -1,5 +1,6 @@
 #include "workspace/SettingsLoader.h"
 
+#include "core/NumberedError.h"
 #include "core/Numbers.h"
 #include "settings/Settings.h"
 #include "workspace/AppGlobals.h"
@@ -134,6 +135,8 @@ void LoadSettings(const QString& appName)
     gOvalShape = r.Integer<std::int16_t>("mOvalShape", 10);
     gOvalBlur = r.Integer<std::int16_t>("mOvalblur", 8);
     gPrintScale = r.Single("PrintScale", 1);
+    // The setup window offers 50 to 200 %; anything else would blow the photos up or away.
+    if (!(gPrintScale >= 0.5f && gPrintScale <= 2.0f)) gPrintScale = 1;
     gPhOffsetLeft = r.Integer<std::int32_t>("PhOffsetLeft", 57);
     gPhOffsetTop = r.Integer<std::int32_t>("PhOffsetTop", 57);
     gPhSpaceVer = r.Integer<std::int32_t>("PhSpaceVer", 57);
@@ -164,7 +167,18 @@ void LoadSettings(const QString& appName)
     }
 
     // Profiles written by older releases hold fewer values: each start adds one.
+    std::vector<settings::Pair> padded;
     for (const auto& [key, value] : settings::GetAllSettings(appName, kImAdjustment)) {
-        if (value.count(QLatin1Char('s')) < 9) settings::SaveSetting(appName, kImAdjustment, key, value + QStringLiteral("0s"));
+        if (value.count(QLatin1Char('s')) < 9) padded.emplace_back(key, value + QStringLiteral("0s"));
+    }
+    settings::SaveSettings(appName, kImAdjustment, padded);
+
+    // Everything readable is loaded; the lines of a damaged store read as missing and took
+    // their defaults. Said once per start.
+    if (const auto damaged = settings::TakeDamageNotice()) {
+        vt::RaiseError(vt::err::TypeMismatch,
+                       (QStringLiteral("Файл настроек поврежден или не читается: ") + *damaged + QLatin1Char('\r') +
+                        QStringLiteral("Непрочитанные параметры заменены значениями по умолчанию."))
+                           .toStdString());
     }
 }

@@ -52,7 +52,8 @@ inline const QString kZeroAdjustment = QStringLiteral("0s0s0s0s0s0s0s0s0s");
 
 // Reads every key above (a missing key or a value that does not convert to the key's type
 // takes the key's default), makes sure the two current profiles exist and pads every
-// stored profile that has fewer than nine values by one value.
+// stored profile that has fewer than nine values by one value. When the store's file was
+// found damaged, raises error 13 naming it once all of that is done.
 void LoadSettings(const QString& appName);
 
 // The nine values of an adjustment string such as "10s-5s0s0s0s0s0s0s3s" (missing values 0).

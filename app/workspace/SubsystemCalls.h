@@ -8,6 +8,10 @@ class QWidget;
 void SetSupportedCameras();
 // Loads the stored printer mode (PrntrIni.STR).
 void LoadPrinterSettings();
+// Removes the temporary files that rewrites of the program's own files (the record files of
+// the program folder and its Photos folder, the camera download file, the settings store and
+// the registry hives) left behind when the program was ended during one.
+void RemoveLeftoverTemporaryFiles();
 // The guide prompt frmTutorial, modal over the main window.
 void ShowGuidePrompt(QWidget* owner);
 // Prints the period report shown in frmCounterAnnualReport.

@@ -72,6 +72,7 @@ void Main(const QString& commandLine)
     ShowErrors([&] { RestoreGuideBackup(); });
     ShowErrors([&] { LoadSettings(gAppName); });
     ShowErrors([&] { SetSupportedCameras(); });
+    IgnoreErrors([&] { RemoveLeftoverTemporaryFiles(); });
     ShowErrors([&] { LoadPrinterSettings(); });
     ShowErrors([&] { gFrmMain->MDIForm_Load(); });
     ShowErrors([&] {

@@ -15,6 +15,11 @@
 //                                20 batch blocks: both layouts rebuilt, one drawn (100 ms)
 //   BM_DetailReport              Report.txt of 100,000 counter records built and written (0.5 s)
 //   BM_GroupCounter              the period report's rows of 100,000 records (20 ms)
+// A batch register of ten 30 x 40 mm blocks of four, its layout rebuilt as at start-up and
+// every sheet drawn:
+//   BM_Register/<zoom>/0         sane heights, at 40 % and at 10 %
+//   BM_Register/<zoom>/1         three of the blocks 500, 1,000 and 2,000 million twips high
+//                                (at most 1.5 times the sane register)
 
 #include "workspace/TrimAndRotate.h"
 
@@ -358,6 +363,44 @@ void BM_AddBlock(benchmark::State& state)
     gPhotoFormats.pop_back();
 }
 
+void BM_Register(benchmark::State& state)
+{
+    TrimAndRotate& w = Window();
+    OwnProgramFolder folder;
+    QDir().mkpath(gAppPath + QStringLiteral("/Photos"));
+    QFile reg(gAppPath + QStringLiteral("/Photos/Pictreg.str"));
+    reg.open(QIODevice::WriteOnly);
+    const QImage picture = Photo(600, 800);
+    for (int i = 0; i < 10; ++i) {
+        vt::print::BatchPrintRecord r;
+        r.FileName = QStringLiteral("BLK%1").arg(i, 5, 10, QLatin1Char('0'));
+        r.Width = 1701;
+        r.Height = state.range(1) != 0 && i % 3 == 1 ? std::int32_t(500000000) << (i / 3) : 2268;
+        r.Qty = 4;
+        r.IsColor = -1;
+        const std::string bytes = vt::print::EncodeBatchRecord(r);
+        reg.write(bytes.data(), qint64(bytes.size()));
+        picture.save(gAppPath + QStringLiteral("/Photos/") + r.FileName + QStringLiteral(".stp"), "BMP");
+    }
+    reg.close();
+    SetZoom(w, int(state.range(0)));
+    gPrompter->expected = {{QStringLiteral("Фотография не умещается на листе"), ui::MsgResult::OK},
+                           {QStringLiteral("Ошибка № 20001"), ui::MsgResult::OK}};
+    w.chkMultiPrint->setChecked(true);
+    for (auto _ : state) {
+        w.ShowPrintPreview(false);
+        for (int sheet = 1; sheet <= w.Layout.SheetCount; ++sheet) {
+            w.DisplayWithZoom(w.PreviewZoom, std::int16_t(sheet), false);
+            QCoreApplication::processEvents();  // the controls painted
+        }
+    }
+    state.counters["sheets"] = w.Layout.SheetCount;
+    gPrompter->expected.clear();
+    vt::print::EmptyBatchFolder(gAppPath.toStdString());
+    w.ShowAccum_ShowAccumUnload(0);
+    w.chkMultiPrint->setChecked(false);
+}
+
 BENCHMARK(BM_RebuildAndDraw)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -367,6 +410,7 @@ BENCHMARK(BM_GroupCounter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveBatchSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveSingleCopies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AddBlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Register)->Args({40, 0})->Args({40, 1})->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using TargetReporter = vtbench::MedianReporter;
 
@@ -453,6 +497,10 @@ int main(int argc, char** argv)
     PrintTime(reporter, "10 batch sheets saved as files", "BM_SaveBatchSheets/iterations:3/real_time", 1000);
     PrintTime(reporter, "50 copies of a 24 MP photo saved as files", "BM_SaveSingleCopies/iterations:3/real_time", 1000);
     PrintTime(reporter, "35 x 45 mm block of a 24 MP photo added", "BM_AddBlock/iterations:5/real_time", 150);
+    vtbench::PrintRatioTarget(reporter, "register with absurd heights, 40 %", "BM_Register/40/1/real_time",
+                              "BM_Register/40/0/real_time", "sane heights", 1.5);
+    vtbench::PrintRatioTarget(reporter, "register with absurd heights, 10 %", "BM_Register/10/1/real_time",
+                              "BM_Register/10/0/real_time", "sane heights", 1.5);
     if (gPrompter->prompts > 0) std::printf("%d unexpected prompts: figures not valid\n", gPrompter->prompts);
     benchmark::Shutdown();
     return 0;

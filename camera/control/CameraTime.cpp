@@ -21,7 +21,7 @@ std::optional<double> CameraTimeToDate(std::int32_t seconds)
     const long long days = seconds / 86400;
     const long long rest = seconds % 86400;
     // Calendar fields of the count as for universal time.
-    DateTimeParts p = FromOleDate(static_cast<double>(days + kUnixEpochDays));
+    DateTimeParts p = FromOleDate(static_cast<double>(days + kUnixEpochDays)).value();
     p.hour = static_cast<int>(rest / 3600);
     p.minute = static_cast<int>(rest / 60 % 60);
     p.second = static_cast<int>(rest % 60);
@@ -32,7 +32,10 @@ std::optional<std::int32_t> DateToCameraTime(double date)
 {
     if (!std::isfinite(date) || std::fabs(date) > 3e6)
         return std::nullopt;
-    DateTimeParts p = FromOleDate(date);
+    const std::optional<DateTimeParts> parts = FromOleDate(date);
+    if (!parts)
+        return std::nullopt;
+    DateTimeParts p = *parts;
     if (p.year < 1980 || p.year > 2107)
         return std::nullopt;
     p.second &= ~1; // the MS-DOS time keeps even seconds

@@ -42,8 +42,13 @@ double ToOleDate(const DateTimeParts& p)
     return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
 }
 
-DateTimeParts FromOleDate(double date)
+std::optional<DateTimeParts> FromOleDate(double date)
 {
+    // 1 January 100 and the day after 31 December 9999; the check comes before any
+    // conversion to a whole number.
+    static const double first = double(DaysFromCivil(100, 1, 1) - kOleEpoch);
+    static const double beyond = double(DaysFromCivil(10000, 1, 1) - kOleEpoch);
+    if (!(date > first - 1.0 && date < beyond)) return std::nullopt;
     // The day is the whole part taken toward zero; the fraction, whatever the sign, is the
     // time since that day's midnight.
     double whole = std::trunc(date);
@@ -60,6 +65,8 @@ DateTimeParts FromOleDate(double date)
     p.hour = static_cast<int>(seconds / 3600);
     p.minute = static_cast<int>(seconds / 60 % 60);
     p.second = static_cast<int>(seconds % 60);
+    // The last second of 9999 rounded up is no date.
+    if (p.year > 9999) return std::nullopt;
     return p;
 }
 

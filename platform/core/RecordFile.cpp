@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdio>
+#include <dirent.h>
 #include <random>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +20,6 @@ namespace vt::rec {
 static_assert(std::endian::native == std::endian::little, "record files are little-endian");
 
 namespace {
-
 [[noreturn]] void RaiseErrno(int e, FileAction action, const std::filesystem::path& path)
 {
     RaiseFileError(e, action, path.string());
@@ -38,6 +41,20 @@ void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
         left -= static_cast<std::size_t>(w);
     }
 }
+
+FileStamp StampOfStat(const struct stat& st)
+{
+    FileStamp s;
+    s.exists = true;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
+constexpr std::string_view kTemporaryMark = ".tmp";
+constexpr std::size_t kTemporaryDigits = 9;
 
 template <typename T>
 void PutLE(std::string& out, T v)
@@ -95,12 +112,32 @@ std::string Reader::TrimmedText(std::size_t width)
     return Cp1251ToUtf8(raw);
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
+FileStamp StampOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return StampOfStat(st);
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
+        if (errno == ENOENT) {
+            if (stamp) *stamp = FileStamp{};
+            return std::nullopt;
+        }
         RaiseErrno(errno, FileAction::Read, path);
+    }
+    if (stamp) {
+        // The contents read are the ones of this open file, whatever replaces it meanwhile.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int e = errno;
+            ::close(fd);
+            RaiseErrno(e, FileAction::Read, path);
+        }
+        *stamp = StampOfStat(st);
     }
     std::string out;
     char buf[65536];
@@ -162,13 +199,21 @@ void AppendRecord(const std::filesystem::path& path, std::string_view record, st
     if (::close(fd) != 0) RaiseErrno(errno, FileAction::Write, path);
 }
 
-void RewriteFile(const std::filesystem::path& path, std::string_view contents)
+void RewriteFile(const std::filesystem::path& path, std::string_view contents, FileStamp* written)
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    std::filesystem::path temp = path;
-    temp += ".tmp" + std::to_string(rng() % 1000000000ULL);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) RaiseErrno(errno, FileAction::Write, path);
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        char digits[kTemporaryDigits + 1];
+        std::snprintf(digits, sizeof digits, "%09llu", static_cast<unsigned long long>(rng() % 1000000000ULL));
+        temp = path;
+        temp += std::string(kTemporaryMark) + digits;
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno != EEXIST || attempt == 8)) RaiseErrno(errno, FileAction::Write, path);
+    }
+    // Held until the file is closed: start-up leaves a locked temporary file alone.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     try {
         WriteAll(fd, contents, path);
     } catch (...) {
@@ -176,16 +221,17 @@ void RewriteFile(const std::filesystem::path& path, std::string_view contents)
         throw;
     }
     int e = ::fsync(fd) != 0 ? errno : 0;
-    if (::close(fd) != 0 && e == 0) e = errno;
+    struct stat st {};
+    if (e == 0 && written && ::fstat(fd, &st) != 0) e = errno;
+    // The rename comes before the close, so the lock covers the file until it has its name.
+    if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) e = errno;
     if (e != 0) {
         ::unlink(temp.c_str());
+        ::close(fd);
         RaiseErrno(e, FileAction::Write, path);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        RaiseErrno(e, FileAction::Write, path);
-    }
+    ::close(fd);
+    if (written) *written = StampOfStat(st);
     // Make the rename itself durable.
     const int dfd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -197,6 +243,54 @@ void RewriteFile(const std::filesystem::path& path, std::string_view contents)
 void RemoveFileIfPresent(const std::filesystem::path& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, FileAction::Remove, path);
+}
+
+bool IsTemporaryName(const std::string& name, const std::filesystem::path& target)
+{
+    const std::string base = target.filename().string() + std::string(kTemporaryMark);
+    if (base.size() == kTemporaryMark.size() || name.size() <= base.size() || name.compare(0, base.size(), base) != 0)
+        return false;
+    const std::string_view digits = std::string_view(name).substr(base.size());
+    if (digits.size() > kTemporaryDigits) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::size_t RemoveLeftoverTemporaries(const std::vector<std::filesystem::path>& targets)
+{
+    std::set<std::filesystem::path> folders;
+    for (const auto& t : targets) folders.insert(t.parent_path().empty() ? std::filesystem::path(".") : t.parent_path());
+    std::size_t removed = 0;
+    for (const auto& folder : folders) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            for (const auto& t : targets) {
+                const auto parent = t.parent_path().empty() ? std::filesystem::path(".") : t.parent_path();
+                if (parent == folder && IsTemporaryName(name, t)) {
+                    names.push_back(name);
+                    break;
+                }
+            }
+        }
+        ::closedir(dir);
+        for (const std::string& name : names) {
+            const std::filesystem::path file = folder / name;
+            const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat opened {}, named {};
+            // A rewrite in progress holds its lock; only a regular file still under that name goes.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                ::lstat(file.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev &&
+                ::unlink(file.c_str()) == 0)
+                ++removed;
+            ::close(fd);
+        }
+    }
+    return removed;
 }
 
 }  // namespace vt::rec

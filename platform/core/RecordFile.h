@@ -5,6 +5,9 @@
 //  - Appends go to the next whole-record position and are flushed to disk.
 //  - Rewrites go to a temporary file in the same folder that is flushed and renamed into
 //    place, so a failure never leaves a half-written file behind.
+//  - A rewrite's temporary file is the file's name followed by ".tmp" and nine digits; the
+//    rewrite holds a lock on it until it is renamed, so leftovers of an interrupted rewrite
+//    can be told from one in progress.
 // Failures raise NumberedError with the runtime's numbers (53, 61, 70, 75, 76).
 
 #include <cstdint>
@@ -57,8 +60,22 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The whole file; std::nullopt when it does not exist.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// What the file system shows of a file's contents: a rewrite (a new file renamed into place),
+// a change of size or of the modification time gives another stamp.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file as it is now (exists false when there is none).
+FileStamp StampOf(const std::filesystem::path& path);
+
+// The whole file; std::nullopt when it does not exist. `stamp` receives the stamp of exactly
+// the contents read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp = nullptr);
 
 // Every whole record of the file (an empty list for a missing file).
 std::vector<std::string> ReadRecords(const std::filesystem::path& path, std::size_t recordSize);
@@ -66,8 +83,17 @@ std::vector<std::string> ReadRecords(const std::filesystem::path& path, std::siz
 // Writes `record` after the last whole record (a partial tail is overwritten) and flushes.
 void AppendRecord(const std::filesystem::path& path, std::string_view record, std::size_t recordSize);
 
-// Replaces the file's contents through a temporary file and a rename.
-void RewriteFile(const std::filesystem::path& path, std::string_view contents);
+// Replaces the file's contents through a temporary file and a rename. `written` receives the
+// stamp of the new contents.
+void RewriteFile(const std::filesystem::path& path, std::string_view contents, FileStamp* written = nullptr);
+
+// Whether `name` is the name of a temporary file of a rewrite of `target` (the target's own
+// name, ".tmp", then one to nine digits).
+bool IsTemporaryName(const std::string& name, const std::filesystem::path& target);
+// Removes what interrupted rewrites of `targets` left beside them: their temporary files that
+// no rewrite holds any more. Anything else in those folders is left alone. Returns how many
+// files went; never raises.
+std::size_t RemoveLeftoverTemporaries(const std::vector<std::filesystem::path>& targets);
 
 // Removes a file; a file that is already gone counts as removed.
 void RemoveFileIfPresent(const std::filesystem::path& path);

@@ -8,7 +8,12 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <optional>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace vt;
 
@@ -152,4 +157,81 @@ TEST(RecordFile, RewriteReplacesWholeAndLeavesNoTemporaryFiles)
     rec::RemoveFileIfPresent(file);
     rec::RemoveFileIfPresent(file);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(RecordFile, LeftoversOfInterruptedRewritesGoAndNothingElse)
+{
+    namespace fs = std::filesystem;
+    const auto dir = test::MakeTempDir("leftovers");
+    fs::create_directories(dir / "Photos");
+    const std::vector<fs::path> targets{dir / "PhFormat.str", dir / "Photos" / "Pictreg.str"};
+    auto make = [](const fs::path& p) { std::ofstream(p) << "x"; };
+    const char* gone[] = {"PhFormat.str.tmp123456789", "PhFormat.str.tmp1", "Photos/Pictreg.str.tmp000000042"};
+    const char* kept[] = {
+        "PhFormat.str",
+        "PhFormat.str.tmp",             // no digits
+        "PhFormat.str.tmp1234567890",   // ten digits
+        "PhFormat.str.tmp12a",
+        "phformat.str.tmp123",          // another file's name
+        "Other.str.tmp123",
+        "PhFormat.str.tmp7",            // a rewrite in progress holds it
+        "Photos/photo.jpg.tmp1",
+        "Photos/PhFormat.str.tmp5",     // not beside its file
+    };
+    for (const char* name : gone) make(dir / name);
+    for (const char* name : kept) make(dir / name);
+    fs::create_directory(dir / "PhFormat.str.tmp8");  // not a file
+    fs::create_symlink(dir / "PhFormat.str", dir / "PhFormat.str.tmp9");
+    const int held = ::open((dir / "PhFormat.str.tmp7").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(rec::RemoveLeftoverTemporaries(targets), std::size(gone));
+    ::close(held);
+    for (const char* name : gone) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir / "PhFormat.str.tmp8"));
+    EXPECT_TRUE(fs::is_symlink(dir / "PhFormat.str.tmp9"));
+    // A folder that is missing is no failure.
+    EXPECT_EQ(rec::RemoveLeftoverTemporaries({dir / "missing" / "x.str"}), 0u);
+}
+
+TEST(RecordFile, AStampChangesWithEveryRewriteAndMatchesWhatWasRead)
+{
+    const auto file = test::MakeTempDir("stamp") / "Vantorel.ini";
+    EXPECT_FALSE(rec::StampOf(file).exists);
+    rec::FileStamp written;
+    rec::RewriteFile(file, "abc", &written);
+    EXPECT_EQ(rec::StampOf(file), written);
+    rec::FileStamp read;
+    EXPECT_EQ(*rec::ReadWholeFile(file, &read), "abc");
+    EXPECT_EQ(read, written);
+    // The same bytes written again are another file.
+    rec::RewriteFile(file, "abc");
+    EXPECT_NE(rec::StampOf(file), written);
+}
+
+TEST(OleDate, ValuesThatAreNoDatesGiveNothing)
+{
+    struct Case {
+        double date;
+        std::optional<DateTimeParts> parts;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {std::nan(""), std::nullopt},
+        {inf, std::nullopt},
+        {-inf, std::nullopt},
+        {1e308, std::nullopt},
+        {-1e308, std::nullopt},
+        {9.3e18, std::nullopt},  // beyond a 64-bit whole number
+        {-657435.0, std::nullopt},
+        {-657434.5, DateTimeParts{100, 1, 1, 12, 0, 0}},
+        {-657434.0, DateTimeParts{100, 1, 1, 0, 0, 0}},
+        {2958465.5, DateTimeParts{9999, 12, 31, 12, 0, 0}},
+        {2958465.99998, DateTimeParts{9999, 12, 31, 23, 59, 58}},
+        {2958465.999999, std::nullopt},  // rounds to the first second of 10000
+        {2958466.0, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FromOleDate(c.date), c.parts) << c.date;
 }

@@ -438,3 +438,63 @@ TEST(RebuildLayout, ARegisterNameThatIsNoBlockNameGivesItsBlockNoPicturePath)
     EXPECT_EQ(state.BatchSheets[1].Blocks[1].Items.size(), 2u);
     EXPECT_EQ(state.BatchSheets[1].Blocks[2].ImagePath, "/prog/Photos/AB.stp");
 }
+
+TEST(RebuildLayout, ABlockWhoseSizeOverflowsIsLeftOutAndTheOthersAreLaidOut)
+{
+    struct Case {
+        const char* what;
+        std::int32_t height;
+        float scale;
+        long failure;   // 0: the block is laid out
+        int messages;   // "Фотография не умещается на листе"
+    };
+    const Case cases[] = {
+        {"sane", 4000, 1.0f, 0, 0},
+        {"two thousand million twips", 2000000000, 1.0f, 0, 1},
+        {"its signature would lie past 32 bits", 2147483000, 1.0f, 6, 1},
+        {"the print scale takes it past 32 bits", 1500000000, 2.0f, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt::test::PrompterScope prompts;
+        for (int i = 0; i < c.messages; ++i) prompts->ExpectMessage(ui::MsgResult::OK, "Фотография не умещается на листе");
+        LayoutState state;
+        LayoutInputs in;
+        in.PrinterAvailable = true;
+        in.BatchMode = true;
+        in.Page = Page(10000, 15000, 1000, 0, 100);
+        in.PrintScale = c.scale;
+        in.OptimizePrint = false;
+        in.AppPath = "/prog";
+        FixedMeasure measure;
+        in.Measure = &measure;
+        in.Font.Size = 8;
+        in.BlSgType = 1;
+        in.BlSgText = "S";
+        in.Register = {{"AAAAAAAA", 1500, 2000, 3, ""}, {"BBBBBBBB", 1500, c.height, 3, ""}, {"CCCCCCCC", 1500, 2000, 3, ""}};
+        vt::ErrorInfo failure;
+        ASSERT_TRUE(RebuildLayout(state, in, false, &failure));
+        EXPECT_EQ(failure.number, c.failure);
+        EXPECT_EQ(prompts->Pending(), 0u);
+
+        QStringList blocks;
+        const BlockPlan* second = nullptr;
+        for (int s = 1; s <= LastIndex(state.BatchSheets); ++s)
+            for (int b = 1; b <= LastIndex(state.BatchSheets[s].Blocks); ++b) {
+                const BlockPlan& plan = state.BatchSheets[s].Blocks[b];
+                blocks << QString::number(s) + ":" + plan.ImagePath.mid(13, 1);
+                if (plan.ImagePath.endsWith("B.stp")) second = &plan;
+            }
+        if (c.failure != 0) {
+            // As if the block were not in the register.
+            EXPECT_EQ(blocks, (QStringList{"1:A", "1:C"}));
+            const ItemPlacement& signature = state.BatchSheets[1].Blocks[1].Items.back();
+            EXPECT_EQ(state.BatchSheets[1].Blocks[2].Items[1].Top, signature.Top + signature.Height + 100);
+        } else {
+            EXPECT_EQ(blocks.size(), 3);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->Items[1].Height, std::int64_t(double(c.height) * c.scale));
+        }
+        EXPECT_EQ(state.BatchSheetCount, LastIndex(state.BatchSheets));
+    }
+}

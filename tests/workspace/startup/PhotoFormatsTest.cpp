@@ -5,7 +5,10 @@
 #include "TestEnvironment.h"
 
 #include <QFile>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,23 +130,51 @@ TEST_F(PhotoFormatsFile, MissingOrEmptyFileGivesTheMessageAndTheBuiltInFormats)
     }
 }
 
-TEST_F(PhotoFormatsFile, RecordsWithoutAPositiveSizeAreSkipped)
+TEST_F(PhotoFormatsFile, RecordsThatAreNoUsableFormatAreSkipped)
 {
-    WriteFile(EncodePhotoFormat(Format("Ноль", 0, 40, 6, 1, 0)) + EncodePhotoFormat(Format("Good", 30, 40, 6, 1, 0)) +
-              EncodePhotoFormat(Format("Neg", 30, -1, 6, 1, 0)));
-    {
-        vt::test::PrompterScope prompts;
-        LoadPhotoFormats();
-    }
-    EXPECT_EQ(Names(), (QStringList{"Good"}));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float width, height;
+        std::optional<float> aspect, eyeLine;  // stored instead of the computed ones
+        bool usable;
+    };
+    const Case cases[] = {
+        {"smallest", 1, 1, {}, {}, true},
+        {"largest", 1000, 1000, {}, {}, true},
+        {"no width", 0, 40, {}, {}, false},
+        {"negative height", 30, -1, {}, {}, false},
+        {"below a millimetre", 0.5f, 40, {}, {}, false},
+        {"above a metre", 30, 1001, {}, {}, false},
+        {"1e30 mm", 1e30f, 40, {}, {}, false},
+        {"1e-30 mm", 30, 1e-30f, {}, {}, false},
+        {"width no number", nan, 40, {}, {}, false},
+        {"aspect 0", 30, 40, 0.0f, {}, false},
+        {"aspect no number", 30, 40, nan, {}, false},
+        {"aspect infinite", 30, 40, inf, {}, false},
+        {"aspect negative", 30, 40, -0.75f, {}, false},
+        {"eye line no number", 30, 40, {}, nan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhotoFormatRecord bad = Format("Bad", c.width, c.height, 6, 1, 0);
+        if (c.aspect) bad.Aspect = *c.aspect;
+        if (c.eyeLine) bad.EyeLineFactor = *c.eyeLine;
+        WriteFile(EncodePhotoFormat(Format("Good", 30, 40, 6, 1, 0)) + EncodePhotoFormat(bad));
+        {
+            vt::test::PrompterScope prompts;  // no message while a usable record is left
+            LoadPhotoFormats();
+        }
+        EXPECT_EQ(Names(), c.usable ? (QStringList{"Good", "Bad"}) : (QStringList{"Good"}));
 
-    // When no record is usable the built-in formats stand in.
-    WriteFile(EncodePhotoFormat(Format("Ноль", 30, 0, 6, 1, 0)));
-    {
+        // When no record is usable: the file's message and the built-in formats.
+        WriteFile(EncodePhotoFormat(bad));
         vt::test::PrompterScope prompts;
+        if (!c.usable) prompts->ExpectMessage(ui::MsgResult::OK, kMissingText);
         LoadPhotoFormats();
+        EXPECT_EQ(Names(), c.usable ? (QStringList{"Bad"}) : (QStringList{"30x40", "37x47", "40x60"}));
     }
-    EXPECT_EQ(Names(), (QStringList{"30x40", "37x47", "40x60"}));
 }
 
 TEST_F(PhotoFormatsFile, SavedTableLoadsBackUnchanged)

@@ -1,10 +1,13 @@
 #include "workspace/AppGlobals.h"
 #include "workspace/SettingsLoader.h"
 
+#include "core/NumberedError.h"
+#include "settings/IniFile.h"
 #include "settings/Settings.h"
 
 #include "TestEnvironment.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,4 +178,64 @@ TEST_F(Loader, ProgramFolderAtTheRootGivesSamplesDirectlyBelowIt)
     EXPECT_EQ(gOpenPhotoFolder, "/SampPhot/");
     EXPECT_EQ(ProgramFolderFrom("/opt/vantorel/"), "/opt/vantorel");
     EXPECT_EQ(ProgramFolderFrom("/opt/vantorel"), "/opt/vantorel");
+}
+
+TEST_F(Loader, PrintScaleOutsideTheSetupWindowsRangeReadsAsOne)
+{
+    struct Case { const char* stored; float scale; };
+    const Case cases[] = {
+        {"1000", 1.0f}, {"2.01", 1.0f}, {"0.49", 1.0f}, {"0", 1.0f}, {"-1", 1.0f}, {"1e39", 1.0f},
+        {"nan", 1.0f},  {"0.5", 0.5f},  {"2", 2.0f},    {"1.5", 1.5f},
+    };
+    for (const Case& c : cases) {
+        Save("PrintScale", QString::fromUtf8(c.stored));
+        LoadSettings("Vantorel");
+        EXPECT_EQ(gPrintScale, c.scale) << c.stored;
+    }
+}
+
+TEST_F(Loader, ADamagedStoreLoadsWhatItCanSaysSoOnceAndIsWrittenWellFormedAgain)
+{
+    // The entry counts a damaged [PARAMS] may claim, each with one entry that lost its key.
+    for (const char* count : {"-1", "2147483647", "10000000"}) {
+        SCOPED_TRACE(count);
+        settings::SetStoreFolder(QString::fromStdString(vt::test::MakeTempDir("store").string()));
+        Save("FIXROTATE", "2");
+        Save("PrvZoom", "70%");
+        Save("PrintScale", "1.5");
+        SaveProfile("ТЕКУЩИЕ", "1s2s3s4s5s6s7s8s9s");
+        const QString path = settings::StoreFile("Vantorel");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        bytes.replace("entries\\size=3", "entries\\size=" + QByteArray(count));
+        bytes.replace("entries\\2\\key=PrvZoom\n", "");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+
+        try {
+            LoadSettings("Vantorel");
+            FAIL() << "no message";
+        } catch (const vt::NumberedError& e) {
+            EXPECT_EQ(e.Number(), 13);
+            EXPECT_EQ(QString::fromStdString(e.Description()),
+                      "Файл настроек поврежден или не читается: " + path +
+                          "\rНепрочитанные параметры заменены значениями по умолчанию.");
+        }
+        // Every other value loaded; only the entry without a key took its default.
+        EXPECT_EQ(gFixRotate, 2);
+        EXPECT_EQ(gPrvZoom, "40%");
+        EXPECT_EQ(gPrintScale, 1.5f);
+        EXPECT_EQ(Profiles().front(), (settings::Pair{"ТЕКУЩИЕ", "1s2s3s4s5s6s7s8s9s"}));
+        EXPECT_EQ(Profiles().size(), 2u);
+        // The file is well-formed again and the next start says nothing.
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(settings::ini::Parse(f.readAll()).damaged);
+        f.close();
+        settings::SetStoreFolder(settings::StoreFolder());
+        EXPECT_NO_THROW(LoadSettings("Vantorel"));
+        EXPECT_EQ(gFixRotate, 2);
+    }
 }

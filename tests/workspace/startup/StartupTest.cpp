@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -292,4 +293,71 @@ TEST_F(Startup, KitCompressedPhotoOnTheCommandLineIsReportedAsAnInvalidFormat)
     ASSERT_NE(ws, nullptr);
     EXPECT_TRUE(ws->isVisible());
     EXPECT_TRUE(ws->isEnabled());
+}
+
+TEST_F(Startup, LeftoversOfInterruptedRewritesAreRemovedAndNothingElse)
+{
+    WriteFormats();
+    Save("showTutorial", "1");
+    const QString downloads = QString::fromStdString(vt::test::MakeTempDir("downloads").string());
+    settings::SaveSetting("Vantorel", "CamPar", "DwnldFileName", downloads + "/shot.jpg");
+    QDir().mkpath(program + "/Photos");
+    const QString store = settings::StoreFile("Vantorel");
+    const QStringList gone{
+        program + "/PhFormat.str.tmp123456789", program + "/PrntrIni.STR.tmp000000001", program + "/Report.txt.tmp42",
+        program + "/Photos/Pictreg.str.tmp987654321", store + ".tmp555555555", downloads + "/shot.jpg.tmp7",
+    };
+    const QStringList kept{
+        program + "/PhFormat.str",          program + "/notes.txt.tmp123",
+        program + "/Photos/VantorelTmp.jpg.tmp5",  // the download file is elsewhere now
+        program + "/Photos/12093015.stp",   downloads + "/other.jpg.tmp1",
+    };
+    for (const QString& path : gone + kept) {
+        if (path.endsWith("PhFormat.str")) continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("partial");
+    }
+    vt::test::PrompterScope prompts;
+    Main({});
+    for (const QString& path : gone) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(gPhotoFormats.size(), 3u);
+}
+
+TEST_F(Startup, ADamagedSettingsStoreIsSaidOnceAndStartUpGoesOn)
+{
+    WriteFormats();
+    Save("FIXROTATE", "3");
+    Save("PrvZoom", "70%");
+    // A guide backup of two thousand keys, the damaged entry count of the issue, and a value
+    // whose key is lost.
+    std::vector<settings::Pair> backup;
+    for (int i = 0; i < 2000; ++i) backup.emplace_back(QString::number(i), QStringLiteral("0s"));
+    settings::SaveSettings("Vantorel", "GuideBackup", backup);
+    QFile f(settings::StoreFile("Vantorel"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    bytes.replace("entries\\size=2\n", "entries\\size=10000000\n");
+    bytes.replace("entries\\2\\key=PrvZoom\n", "");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    vt::test::PrompterScope prompts;
+    prompts->ExpectMessage(ui::MsgResult::OK, "Ошибка № 13\rФайл настроек поврежден или не читается: " +
+                                                  settings::StoreFile("Vantorel"));
+    int shown = 0;
+    ui::ModalDriverScope driver([&](QWidget* w) {
+        ++shown;
+        w->findChild<QPushButton*>("CancelButton")->click();
+    });
+    Main({});
+    EXPECT_EQ(prompts->Log().size(), 1u);
+    EXPECT_EQ(gFixRotate, 3);
+    EXPECT_EQ(gPrvZoom, "40%");
+    EXPECT_TRUE(settings::GetAllSettings("Vantorel", "GuideBackup").empty());
+    EXPECT_TRUE(gFrmMain->isVisible());
+    EXPECT_EQ(shown, 1);  // the guide prompt still follows
 }
