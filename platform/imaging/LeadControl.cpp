@@ -181,7 +181,8 @@ void LeadControl::FillBitmap(Colour colour)
 void LeadControl::RotateBitmap(int angle, int flags, Colour fill)
 {
     QImage before = picture_.Image();
-    imaging::RotateBitmap(picture_, angle, flags, fill);
+    // The pixels kept from an earlier picture take the turned one when they fit.
+    imaging::RotateBitmap(picture_, angle, flags, fill, &spare_);
     picture_.FreeRegion();
     KeepSpare(std::move(before));
     PictureChanged();
