@@ -205,7 +205,7 @@ void SharpenColour(Picture& pic, int radius, int weight, bool soften, const QIma
     if (spans.empty()) return;
     const int firstRow = spans.front().y, lastRow = spans.back().y + 1;
     const int rows = lastRow - firstRow;
-    const int bands = RowBandCount(rows, qint64(rows) * w);
+    const int bands = RowBandPieces(rows, qint64(rows) * w);
 
     // Rows within the window's reach of a place where two bands meet, as they are now.
     std::vector<std::pair<int, std::vector<QRgb>>> kept;

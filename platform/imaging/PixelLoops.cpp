@@ -7,6 +7,10 @@
 #include <cstring>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #if defined(__x86_64__)
@@ -172,6 +176,71 @@ int RowBandCount(int rows, qint64 pixels)
     return int(std::min<qint64>({qint64(cores), 4, qint64(std::max(rows, 1)), std::max<qint64>(1, pixels >> 19)}));
 }
 
+namespace {
+
+// Helper threads that stay for the life of the program and take part in the bands of a
+// ForRowBands call. The calling thread works through the bands as well, taking one after
+// another until none is left: on a busy machine, where a helper may wait for a core longer
+// than a band takes, the caller simply does more of them, and never waits for a band that
+// no thread has taken.
+class BandHelpers {
+public:
+    struct Job {
+        const std::function<void()>* work = nullptr;
+        int wanted = 0;  // helpers still to join in
+    };
+
+    static BandHelpers& Instance()
+    {
+        static BandHelpers* helpers = new BandHelpers;  // never destroyed: its threads outlive main
+        return *helpers;
+    }
+
+    // Offers `work` to `count` helpers; each that takes it runs it once. Returns at once.
+    void Offer(const std::shared_ptr<std::function<void()>>& work, int count)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            while (int(threads_) < kHelpers) {
+                std::thread([this] { Serve(); }).detach();
+                ++threads_;
+            }
+            for (int i = 0; i < count; ++i) queue_.push_back(work);
+        }
+        wake_.notify_all();
+    }
+
+private:
+    static constexpr int kHelpers = 3;
+
+    void Serve()
+    {
+        for (;;) {
+            std::shared_ptr<std::function<void()>> work;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty(); });
+                work = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            (*work)();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<std::function<void()>>> queue_;
+    unsigned threads_ = 0;
+};
+
+}  // namespace
+
+int RowBandPieces(int rows, qint64 pixels)
+{
+    const int bands = RowBandCount(rows, pixels);
+    return bands <= 1 ? 1 : std::min(rows, bands * 4);
+}
+
 void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f)
 {
     const int bands = RowBandCount(rows, pixels);
@@ -179,12 +248,35 @@ void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, in
         if (rows > 0) f(0, rows);
         return;
     }
-    std::vector<std::thread> helpers;
-    helpers.reserve(std::size_t(bands - 1));
-    auto band = [&](int i) { return RowBandStart(rows, bands, i); };
-    for (int i = 1; i < bands; ++i) helpers.emplace_back([&, i] { f(band(i), band(i + 1)); });
-    f(0, band(1));
-    for (auto& t : helpers) t.join();
+    // More pieces than threads, so that the caller can take over what a late helper has not
+    // started; the pieces are the bands RowBandStart gives for their count.
+    struct Shared {
+        std::atomic<int> next{0};
+        int pieces = 0;
+        int done = 0;
+        std::mutex mutex;
+        std::condition_variable finished;
+        const std::function<void(int, int)>* f = nullptr;
+        int rows = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->pieces = RowBandPieces(rows, pixels);
+    shared->f = &f;
+    shared->rows = rows;
+    // A helper that comes late finds no piece left and only lets go of the shared state.
+    auto work = std::make_shared<std::function<void()>>([weak = std::weak_ptr<Shared>(shared)] {
+        const std::shared_ptr<Shared> s = weak.lock();
+        if (!s) return;
+        for (int i; (i = s->next.fetch_add(1)) < s->pieces;) {
+            (*s->f)(RowBandStart(s->rows, s->pieces, i), RowBandStart(s->rows, s->pieces, i + 1));
+            std::lock_guard lock(s->mutex);
+            if (++s->done == s->pieces) s->finished.notify_all();
+        }
+    });
+    BandHelpers::Instance().Offer(work, bands - 1);
+    (*work)();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == shared->pieces; });
 }
 
 namespace {

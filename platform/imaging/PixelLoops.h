@@ -30,8 +30,10 @@ ChannelTable Compose(const ChannelTable& a, const ChannelTable& b);
 // threads when `pixels` is large enough to pay for them. Every row is worked from the same
 // input whatever the band, so results never depend on how many threads ran.
 void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f);
-// How many bands ForRowBands makes, and where band `band` of `bands` starts.
+// How many threads ForRowBands works on; how many bands it calls f for, and where band
+// `band` of `bands` starts.
 int RowBandCount(int rows, qint64 pixels);
+int RowBandPieces(int rows, qint64 pixels);
 inline int RowBandStart(int rows, int bands, int band)
 {
     return int(qint64(rows) * band / bands);
