@@ -79,6 +79,7 @@ void LeadControl::PictureChanged()
     bitmapId_ = picture_.IsEmpty() ? 0 : gNextBitmapId++;
     // A small shown copy keeps its buffer for the next picture's; a large one goes at once.
     if (picture_.IsEmpty() || shown_.sizeInBytes() >= kSpareBytes) shown_ = QImage();
+    if (picture_.IsEmpty()) viewShown_ = QImage();
     shownKey_ = 0;
     if (picture_.IsEmpty()) spare_ = QImage();
     sourceRect_.reset();

@@ -359,7 +359,8 @@ TEST(CopyAdjusted, SameAsCopyingThenTheStepsOneAfterAnother)
                     Picture target;
                     Picture holder;
                     if (kind == TargetKind::OwnPixels || kind == TargetKind::PixelsHeldElsewhere) {
-                        QImage old(24, 20, grey ? QImage::Format_RGB32 : source.Image().format());
+                        const bool colour32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+                        QImage old(24, 20, grey || !colour32 ? QImage::Format_RGB32 : format);
                         old.fill(0x5a);
                         target = Picture(old);
                     } else if (kind == TargetKind::OtherSize) {
