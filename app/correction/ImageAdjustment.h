@@ -53,6 +53,15 @@ void ApplyImageAdjustments(imaging::Picture& picture, std::initializer_list<Adju
 
 void ApplyImageAdjustment(imaging::Picture& picture, AdjustmentValues& values, AdjustmentForce& force, bool isBW);
 
+// `target` becomes a copy of `source` without its region, turned to grey and back to 24-bit
+// colour first when `grey` asks, with the sets applied as ApplyImageAdjustments applies them.
+// The first pixel pass reads the source and writes the target, so neither the copy nor the
+// grey conversion costs a pass of its own; the target's own pixels are written over when
+// nothing else holds them and they fit, else it gets new ones. Values that change nothing
+// leave the target sharing the source's pixels.
+void CopyAdjusted(const imaging::Picture& source, imaging::Picture& target, bool grey,
+                  std::initializer_list<AdjustmentSet> sets);
+
 // On imaging controls: Target first takes Source's picture when they differ.
 void ApplyImageAdjustment(const imaging::LeadControl& source, imaging::LeadControl& target,
                           AdjustmentValues& values, AdjustmentForce& force, bool isBW);

@@ -11,8 +11,6 @@
 #include "workspace/TrimAndRotate.h"
 #include "workspace/frmMain.h"
 
-#include "imaging/Depth.h"
-
 #include "core/Numbers.h"
 #include "settings/Settings.h"
 #include "ui/Events.h"
@@ -255,16 +253,16 @@ void frmAdjust::ShowValueLabels(int index)
 void frmAdjust::DrawLive()
 {
     if (!workspace_) return;
-    imaging::Picture pic = workspace_->LeadTemp->Picture();
-    if (pic.IsEmpty()) return;
-    pic.FreeRegion();
-    if (!gColorMode) {
-        imaging::ConvertToGray(pic, 8);
-        imaging::ChangeColorResolution(pic, 24);
-    }
-    ApplyImageAdjustments(pic, {AdjustmentSet{&SliderValues, &gImageAdjForce, !gColorMode},
-                                AdjustmentSet{&gDisplayAdj, &gDisplayAdjForce, false}});
-    workspace_->LeadDispl->SetBitmap(pic);
+    const imaging::Picture& working = workspace_->LeadTemp->Picture();
+    if (working.IsEmpty()) return;
+    // The live pictures take turns in two buffers: the one the display does not show is
+    // written over by the first pass of the adjustments, which reads the working copy (and
+    // takes its grey levels in black-and-white work): no copy of its own, no grey pass.
+    imaging::Picture& live = livePictures_[std::size_t(LiveRedraws % 2)];
+    CopyAdjusted(working, live, !gColorMode,
+                 {AdjustmentSet{&SliderValues, &gImageAdjForce, !gColorMode},
+                  AdjustmentSet{&gDisplayAdj, &gDisplayAdjForce, false}});
+    workspace_->LeadDispl->SetBitmap(live);
     workspace_->LeadDispl->Repaint();
     ++LiveRedraws;
 }

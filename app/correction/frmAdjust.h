@@ -13,12 +13,15 @@
 
 #include "workspace/WorkspaceControls.h"
 
+#include "imaging/Picture.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -77,6 +80,7 @@ private:
     void RedrawFromValuesInForce();
 
     QPointer<TrimAndRotate> workspace_;  // a workspace gone meanwhile is left alone
+    std::array<imaging::Picture, 2> livePictures_;  // the last two live pictures (DrawLive)
     bool unloaded_ = false;
     bool ended_ = false;  // OK or Cancel ended the window
     bool shown_ = false;  // shown once: the frame's size is known

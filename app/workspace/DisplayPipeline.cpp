@@ -3,6 +3,7 @@
 #include "imaging/Adjust.h"
 #include "imaging/Depth.h"
 #include "imaging/KitErrors.h"
+#include "imaging/PixelLoops.h"
 #include "imaging/Transform.h"
 
 #include "core/NumberedError.h"
@@ -39,15 +40,46 @@ int Whole(double v)
 
 }  // namespace
 
-void ShadeOutsideFrame(Picture& picture, const QRectF& frame)
+namespace {
+
+imaging::Region OutsideFrame(const Picture& picture, const QRectF& frame)
 {
     const QRect r(Whole(frame.left()), Whole(frame.top()), Whole(frame.width()), Whole(frame.height()));
     imaging::Region outside;
     outside.Combine(imaging::Region::FromRect(r, picture.Width(), picture.Height()), imaging::RegionMode::SetNot,
                     picture.Width(), picture.Height());
-    picture.SetRegion(outside);
+    return outside;
+}
+
+}  // namespace
+
+void ShadeOutsideFrame(Picture& picture, const QRectF& frame)
+{
+    picture.SetRegion(OutsideFrame(picture, frame));
     imaging::ChangeIntensity(picture, kShadeIntensity);
     picture.FreeRegion();
+}
+
+Picture ShadedOutsideFrame(const Picture& picture, const QRectF& frame)
+{
+    const QImage& from = picture.Image();
+    if (from.format() != QImage::Format_RGB32 && from.format() != QImage::Format_ARGB32) {
+        Picture shaded = picture;
+        ShadeOutsideFrame(shaded, frame);
+        return shaded;
+    }
+    // The shading and the copy in one pass: the frame's inside is copied, the rest darkened.
+    QImage pixels = imaging::AllocateImage(from.width(), from.height(), from.format());
+    if (pixels.isNull()) imaging::RaiseKitError(imaging::kerr::NoMemory);
+    pixels.setDotsPerMeterX(from.dotsPerMeterX());
+    pixels.setDotsPerMeterY(from.dotsPerMeterY());
+    Picture shaded = picture;
+    shaded.SetImage(std::move(pixels));
+    shaded.SetRegion(OutsideFrame(picture, frame));
+    const imaging::ChannelTable darker = imaging::IntensityTable(kShadeIntensity);
+    imaging::ApplyChannelTablesFrom(from, shaded, darker, darker, darker);
+    shaded.FreeRegion();
+    return shaded;
 }
 
 DisplayPictures RenderDisplay(const Picture& input, const DisplayParams& params, AdjustmentValues& profile,
@@ -55,16 +87,25 @@ DisplayPictures RenderDisplay(const Picture& input, const DisplayParams& params,
 {
     DisplayPictures out;
     if (input.IsEmpty()) return out;
-    Picture pic = input;
-    pic.FreeRegion();
-    if (params.rotateAngle != 0) imaging::RotateBitmap(pic, params.rotateAngle * 100, 0, kWhite);
-    if (!params.colourMode) ToGreyAndBack(pic);
-    correction::ApplyImageAdjustments(pic, {{&profile, &profileForce, !params.colourMode},
-                                            {&monitor, &monitorForce, false}});
+    Picture turned;
+    if (params.rotateAngle != 0) {
+        turned = input;
+        turned.FreeRegion();
+        imaging::RotateBitmap(turned, params.rotateAngle * 100, 0, kWhite);
+    }
+    // The copy of the input and, in black-and-white work, its grey levels are made by the
+    // first pass of the adjustments.
+    Picture pic;
+    correction::CopyAdjusted(params.rotateAngle != 0 ? turned : input, pic, !params.colourMode,
+                             {{&profile, &profileForce, !params.colourMode}, {&monitor, &monitorForce, false}});
     ApplyShape(pic, params);
-    out.unshaded = pic;
-    if (params.untrimmed && params.shadeOutside) ShadeOutsideFrame(pic, params.frame);
-    out.shown = std::move(pic);
+    if (params.untrimmed && params.shadeOutside) {
+        out.shown = ShadedOutsideFrame(pic, params.frame);
+        out.unshaded = std::move(pic);
+    } else {
+        out.unshaded = pic;
+        out.shown = std::move(pic);
+    }
     return out;
 }
 

@@ -52,6 +52,8 @@ DisplayPictures RenderDisplay(const imaging::Picture& input, const DisplayParams
 
 // Darkens everything outside `frame` (pixels, rounded halves to even).
 void ShadeOutsideFrame(imaging::Picture& picture, const QRectF& frame);
+// The same on a copy, made in the same pass.
+imaging::Picture ShadedOutsideFrame(const imaging::Picture& picture, const QRectF& frame);
 
 struct OutputParams : RenderParams {
     int tiltDegrees = 0;  // the tilt slider

@@ -5,9 +5,13 @@
 //   BM_ResultPaneStep   the step as a slider change runs it
 // One value step of the live corrections window: the workspace's 1600 x 1200 working copy
 // rebuilt with the eight slider values and the nine monitor values, and the display
-// repainted. Target: at most 16 ms, and the same time whether a 6 MP or a 27 MP photo lies
-// behind the working copy (27 MP / 6 MP at most 1.1: the step never reads the full photo).
+// repainted. Targets: at most 16 ms and at most 1.5x the adjustment alone (what is not the
+// adjustment, the copy and the repaint, costs at most half as much again), and the same time
+// whether a 6 MP or a 27 MP photo lies behind the working copy (27 MP / 6 MP at most 1.1: the
+// step never reads the full photo).
 //   BM_CopyDisplay          copy baseline of the 1600 x 1200 working copy
+//   BM_AdjustDisplay        baseline: the same two value sets applied to the same working
+//                           copy in place (its fresh copy is not timed)
 //   BM_LiveSliderStep/6     the step over a 6 MP photo
 //   BM_LiveSliderStep/27    the step over a 27 MP photo
 
@@ -29,10 +33,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -99,6 +105,28 @@ void BM_CopyDisplay(benchmark::State& state)
     }
 }
 
+// The values the live step works with: the window's eight (its black threshold is 0) and the
+// monitor's nine.
+constexpr vt::correction::AdjustmentValues kLiveProfile{120, 200, -100, 300, 250, 50, -40, 30, 150};
+constexpr vt::correction::AdjustmentValues kLiveMonitor{20, 40, 30, -200, 100, 10, 5, -5, 20};
+
+void BM_AdjustDisplay(benchmark::State& state)
+{
+    const imaging::Picture copy = MakePicture(kDisplayWidth, kDisplayHeight);
+    vt::correction::AdjustmentValues sliders = kLiveProfile;
+    sliders[vt::correction::kBlackThreshold] = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        imaging::Picture p = copy;
+        p.OwnPixels();
+        vt::correction::AdjustmentValues a = sliders, m = kLiveMonitor;
+        vt::correction::AdjustmentForce af{}, mf{};
+        state.ResumeTiming();
+        vt::correction::ApplyImageAdjustments(p, {{&a, &af, false}, {&m, &mf, false}});
+        benchmark::DoNotOptimize(p.Image().constBits());
+    }
+}
+
 // A photo of about `megapixels` million pixels in 3:2.
 imaging::Picture MakePhoto(int megapixels)
 {
@@ -123,8 +151,8 @@ void BM_LiveSliderStep(benchmark::State& state)
     workspace.LeadDispl->show();
     workspace.LeadSource->SetBitmap(MakePhoto(int(state.range(0))));
     workspace.LeadTemp->SetBitmap(MakePicture(kDisplayWidth, kDisplayHeight));
-    gImageAdj = {120, 200, -100, 300, 250, 50, -40, 30, 150};
-    gDisplayAdj = {20, 40, 30, -200, 100, 10, 5, -5, 20};
+    gImageAdj = kLiveProfile;
+    gDisplayAdj = kLiveMonitor;
 
     auto* window = new frmAdjust(&workspace, nullptr);
     window->Form_Load();
@@ -149,6 +177,7 @@ void BM_LiveSliderStep(benchmark::State& state)
 BENCHMARK(BM_CopyPane)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResultPaneStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LiveSliderStep)->Arg(6)->Arg(27)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -171,16 +200,22 @@ int main(int argc, char** argv)
     }
     const auto live6 = reporter.ms.find("BM_LiveSliderStep/6/real_time");
     const auto live27 = reporter.ms.find("BM_LiveSliderStep/27/real_time");
+    const auto adjust = reporter.ms.find("BM_AdjustDisplay/real_time");
     const auto display = reporter.ms.find("BM_CopyDisplay/real_time");
-    if (live6 == reporter.ms.end() || live27 == reporter.ms.end()) {
+    if (live6 == reporter.ms.end() || live27 == reporter.ms.end() || adjust == reporter.ms.end() ||
+        adjust->second <= 0) {
         std::printf("%-40s not measured\n", "live slider step (1600x1200)");
     } else {
-        const double base = display == reporter.ms.end() ? 0 : display->second;
+        const double base = adjust->second;
+        const double copy = display == reporter.ms.end() ? 0 : display->second;
+        std::printf("%-40s %9.2f ms  (copy %.2f ms, no target)\n", "adjustment alone (1600x1200)", base, copy);
+        for (const auto& [what, ms] : {std::pair{"live slider step, 6 MP photo", live6->second},
+                                       std::pair{"live slider step, 27 MP photo", live27->second}}) {
+            const double ratio = ms / base;
+            std::printf("%-40s %9.2f ms  %6.2fx adjustment  (target <= 16.00 ms, <= 1.50x) %s\n", what, ms, ratio,
+                        ms <= 16.0 && ratio <= 1.5 ? "met" : "MISSED");
+        }
         const double worst = std::max(live6->second, live27->second);
-        std::printf("%-40s %9.2f ms  %6.1fx copy  (target <= 16.00 ms) %s\n", "live slider step, 6 MP photo",
-                    live6->second, base > 0 ? live6->second / base : 0.0, live6->second <= 16.0 ? "met" : "MISSED");
-        std::printf("%-40s %9.2f ms  %6.1fx copy  (target <= 16.00 ms) %s\n", "live slider step, 27 MP photo",
-                    live27->second, base > 0 ? live27->second / base : 0.0, live27->second <= 16.0 ? "met" : "MISSED");
         const double ratio = live6->second > 0 ? live27->second / live6->second : 0.0;
         std::printf("%-40s %9.2f     (target <= 1.10) %s\n", "live slider step, 27 MP / 6 MP", ratio,
                     ratio <= 1.1 && worst > 0 ? "met" : "MISSED");

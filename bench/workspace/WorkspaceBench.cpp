@@ -1,6 +1,9 @@
 // Display redraw and output rendering of the workspace pipelines.
 //   BM_CopyPhoto / BM_CopyDisplay   copy baselines (24 MP photo, display-sized copy)
-//   BM_DisplayRedraw*               a profile change redrawn through the display-sized copy (target 50 ms)
+//   BM_DisplayRedraw*               a profile change redrawn through the display-sized copy (target 50 ms);
+//                                   in black-and-white work at most 16 ms and at most 1.25x the colour
+//                                   redraw of the same kind of values (BM_DisplayRedrawTables): the
+//                                   grey levels cost no pass of their own
 //   BM_OutputBlock*                 a trimmed 35 x 45 mm block at 300 dpi from the 24 MP source (target 40 ms)
 //   BM_Shape*                       each frame shape on a 35 x 45 mm block at 300 dpi (target 3 ms)
 //   BM_OvalDisplay / BM_OvalCut     the oval (blur 10) on the display picture (10 ms) and on a
@@ -194,7 +197,7 @@ namespace {
 
 // One line per target: the time, its ratio to a baseline when one is named, met or MISSED.
 void PrintTarget(const vtbench::MedianReporter& rep, const char* what, const std::string& name, double targetMs,
-                 const char* base = nullptr)
+                 const char* base = nullptr, double targetRatio = 0)
 {
     const auto a = rep.ms.find(name + "/real_time");
     if (a == rep.ms.end()) {
@@ -202,16 +205,23 @@ void PrintTarget(const vtbench::MedianReporter& rep, const char* what, const std
         return;
     }
     std::string ratio;
+    bool met = a->second <= targetMs;
     if (base) {
         const auto b = rep.ms.find(std::string(base) + "/real_time");
         if (b != rep.ms.end() && b->second > 0) {
-            char text[64];
-            std::snprintf(text, sizeof text, "  %6.2fx %s", a->second / b->second, base);
+            char text[96];
+            if (targetRatio > 0)
+                std::snprintf(text, sizeof text, "  %6.2fx %s (<= %.2fx)", a->second / b->second, base, targetRatio);
+            else
+                std::snprintf(text, sizeof text, "  %6.2fx %s", a->second / b->second, base);
             ratio = text;
+            if (targetRatio > 0) met = met && a->second / b->second <= targetRatio;
+        } else if (targetRatio > 0) {
+            met = false;  // a ratio target without its baseline is not met
         }
     }
     std::printf("%-44s %8.2f ms%s (target <= %.0f ms) %s\n", what, a->second, ratio.c_str(), targetMs,
-                a->second <= targetMs ? "met" : "MISSED");
+                met ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -227,7 +237,8 @@ int main(int argc, char** argv)
     std::printf("\nTargets\n");
     PrintTarget(reporter, "display redraw, tables", "BM_DisplayRedrawTables", 50);
     PrintTarget(reporter, "display redraw, all values", "BM_DisplayRedrawAllValues", 50);
-    PrintTarget(reporter, "display redraw, black and white", "BM_DisplayRedrawBlackAndWhite", 50);
+    PrintTarget(reporter, "display redraw, black and white", "BM_DisplayRedrawBlackAndWhite", 16,
+                "BM_DisplayRedrawTables", 1.25);
     PrintTarget(reporter, "display redraw with the oval", "BM_DisplayRedrawOval", 50);
     PrintTarget(reporter, "output block", "BM_OutputBlockUntilted", 40);
     PrintTarget(reporter, "output block, tilted", "BM_OutputBlockTilted", 40);

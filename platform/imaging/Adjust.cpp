@@ -81,13 +81,6 @@ void ChangeGamma(Picture& pic, int g)
 
 namespace {
 
-// Row loops are built for the widest vector units and picked when the program starts.
-#if defined(__x86_64__)
-#define VT_ROW_LOOP [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
-#else
-#define VT_ROW_LOOP
-#endif
-
 // A change of level worked in 1/1024 steps, rounded with halves away from zero, without a branch.
 inline int Rounded1024(int change)
 {
@@ -100,17 +93,24 @@ inline int Clamp8(int v)
 }
 
 // Each channel's distance from the pixel's luma scaled by k / 1024.
+inline QRgb Saturated(QRgb p, int k)
+{
+    const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+    const int l = (r * 19595 + g * 38470 + b * 7471 + 32768) >> 16;  // Luma()
+    const int nr = Clamp8(l + Rounded1024((r - l) * k));
+    const int ng = Clamp8(l + Rounded1024((g - l) * k));
+    const int nb = Clamp8(l + Rounded1024((b - l) * k));
+    return (p & 0xff000000u) | QRgb(nr) << 16 | QRgb(ng) << 8 | QRgb(nb);
+}
+
 VT_ROW_LOOP void SaturationRow(QRgb* row, int n, int k)
 {
-    for (int x = 0; x < n; ++x) {
-        const QRgb p = row[x];
-        const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
-        const int l = (r * 19595 + g * 38470 + b * 7471 + 32768) >> 16;  // Luma()
-        const int nr = Clamp8(l + Rounded1024((r - l) * k));
-        const int ng = Clamp8(l + Rounded1024((g - l) * k));
-        const int nb = Clamp8(l + Rounded1024((b - l) * k));
-        row[x] = (p & 0xff000000u) | QRgb(nr) << 16 | QRgb(ng) << 8 | QRgb(nb);
-    }
+    for (int x = 0; x < n; ++x) row[x] = Saturated(row[x], k);
+}
+
+VT_ROW_LOOP void SaturationRowFrom(const QRgb* __restrict in, QRgb* __restrict out, int n, int k)
+{
+    for (int x = 0; x < n; ++x) out[x] = Saturated(in[x], k);
 }
 
 // One scan line split into red-blue and green-alpha lanes, `radius` repeated edge pixels
@@ -156,12 +156,12 @@ struct MeanDivider {
 // Moves each channel towards (soften) or away from the window mean by weight / 1024. A
 // lane holds a window sum below 2^15, and (sum + half) * mul >> shift is its rounded mean,
 // exactly: mul = ceil(2^shift / area) with shift = 15 + ceil(log2(area)).
-VT_ROW_LOOP void SharpenRow(QRgb* row, int x0, int x1, const quint32* colRB, const quint32* colGA, MeanDivider div,
-                            int weight, bool soften)
+VT_ROW_LOOP void SharpenRow(const QRgb* in, QRgb* out, int x0, int x1, const quint32* colRB, const quint32* colGA,
+                            MeanDivider div, int weight, bool soften)
 {
     const int sign = soften ? -1 : 1;
     for (int x = x0; x < x1; ++x) {
-        const QRgb p = row[x];
+        const QRgb p = in[x];
         const int mr = int(((colRB[x] >> 16) + div.half) * div.mul >> div.shift);
         const int mg = int(((colGA[x] & 0xffffu) + div.half) * div.mul >> div.shift);
         const int mb = int(((colRB[x] & 0xffffu) + div.half) * div.mul >> div.shift);
@@ -169,14 +169,17 @@ VT_ROW_LOOP void SharpenRow(QRgb* row, int x0, int x1, const quint32* colRB, con
         const int nr = Clamp8(r + Rounded1024(sign * (r - mr) * weight));
         const int ng = Clamp8(g + Rounded1024(sign * (g - mg) * weight));
         const int nb = Clamp8(b + Rounded1024(sign * (b - mb) * weight));
-        row[x] = (p & 0xff000000u) | QRgb(nr) << 16 | QRgb(ng) << 8 | QRgb(nb);
+        out[x] = (p & 0xff000000u) | QRgb(nr) << 16 | QRgb(ng) << 8 | QRgb(nb);
     }
 }
 
 // Sharpening or softening of a 32-bit picture in one pass down the rows: the window sums of
 // the rows around the current one are kept in a ring, the column sums slide, and each row is
-// changed in place once every row whose window needs it has been read.
-void SharpenColour(Picture& pic, int radius, int weight, bool soften)
+// changed in place once every row whose window needs it has been read. With `from`, every
+// row is read from there and written whole into the picture. A large picture is worked in
+// bands of rows on several threads; a band reads the rows of its neighbours from copies
+// taken before any band starts, so what it reads is the picture as it was.
+void SharpenColour(Picture& pic, int radius, int weight, bool soften, const QImage* from = nullptr)
 {
     QImage& img = pic.Pixels();
     const int w = img.width(), h = img.height();
@@ -195,42 +198,92 @@ void SharpenColour(Picture& pic, int radius, int weight, bool soften)
     struct Span {
         int y, x0, x1;
     };
-    thread_local std::vector<Span> spans;
+    thread_local std::vector<Span> spansOfCaller;
+    std::vector<Span>& spans = spansOfCaller;
     spans.clear();
     pic.ForEachSpan([&](int y, int x0, int x1) { spans.push_back({y, x0, x1}); });
     if (spans.empty()) return;
     const int firstRow = spans.front().y, lastRow = spans.back().y + 1;
+    const int rows = lastRow - firstRow;
+    const int bands = RowBandPieces(rows, qint64(rows) * w);
+
+    // Rows within the window's reach of a place where two bands meet, as they are now.
+    std::vector<std::pair<int, std::vector<QRgb>>> kept;
+    if (!from) {
+        for (int b = 1; b < bands; ++b) {
+            const int edge = firstRow + RowBandStart(rows, bands, b);
+            for (int y = std::max(0, edge - radius); y < std::min(h, edge + radius); ++y) {
+                const QRgb* row = line(y);
+                kept.emplace_back(y, std::vector<QRgb>(row, row + w));
+            }
+        }
+    }
 
     const std::size_t wl = std::size_t(w);
-    std::vector<quint32> padRB(wl + std::size_t(n)), padGA(wl + std::size_t(n));
-    std::vector<quint32> ring(2 * wl * std::size_t(ringRows));
-    std::vector<int> ringOf(std::size_t(ringRows), INT32_MIN);
-    // The window sums of source row y (edges repeated), read before the row is changed.
-    auto hRow = [&](int y) -> const quint32* {
-        y = std::clamp(y, 0, h - 1);
-        const std::size_t slot = std::size_t(y % ringRows);
-        quint32* t = ring.data() + 2 * wl * slot;
-        if (ringOf[slot] == y) return t;
-        ringOf[slot] = y;
-        PadLanes(line(y), w, radius, padRB.data(), padGA.data());
-        WindowSums(padRB.data(), w, n, t);
-        WindowSums(padGA.data(), w, n, t + wl);
-        return t;
-    };
-    std::vector<quint32> col(2 * wl, 0);
-    for (int k = -radius; k <= radius; ++k) {
-        const quint32* t = hRow(firstRow + k);
-        for (std::size_t i = 0; i < 2 * wl; ++i) col[i] += t[i];
+    ForRowBands(rows, qint64(rows) * w, [&](int bandFirst, int bandLast) {
+        const int b0 = firstRow + bandFirst, b1 = firstRow + bandLast;
+        // The source of row y: `from`, the band's own rows, or the kept rows of its neighbours.
+        auto source = [&](int y) -> const QRgb* {
+            if (from) return reinterpret_cast<const QRgb*>(from->constScanLine(y));
+            if ((y < b0 || y >= b1) && bands > 1)
+                for (const auto& [row, pixels] : kept)
+                    if (row == y) return pixels.data();
+            return line(y);
+        };
+        std::vector<quint32> padRB(wl + std::size_t(n)), padGA(wl + std::size_t(n));
+        std::vector<quint32> ring(2 * wl * std::size_t(ringRows));
+        std::vector<int> ringOf(std::size_t(ringRows), INT32_MIN);
+        // The window sums of source row y (edges repeated), read before the row is changed.
+        auto hRow = [&](int y) -> const quint32* {
+            y = std::clamp(y, 0, h - 1);
+            const std::size_t slot = std::size_t(y % ringRows);
+            quint32* t = ring.data() + 2 * wl * slot;
+            if (ringOf[slot] == y) return t;
+            ringOf[slot] = y;
+            PadLanes(source(y), w, radius, padRB.data(), padGA.data());
+            WindowSums(padRB.data(), w, n, t);
+            WindowSums(padGA.data(), w, n, t + wl);
+            return t;
+        };
+        std::vector<quint32> col(2 * wl, 0);
+        for (int k = -radius; k <= radius; ++k) {
+            const quint32* t = hRow(b0 + k);
+            for (std::size_t i = 0; i < 2 * wl; ++i) col[i] += t[i];
+        }
+        std::size_t next = std::size_t(
+            std::lower_bound(spans.begin(), spans.end(), b0, [](const Span& s, int y) { return s.y < y; }) -
+            spans.begin());
+        for (int y = b0; y < b1; ++y) {
+            for (; next < spans.size() && spans[next].y == y; ++next)
+                SharpenRow(source(y), line(y), spans[next].x0, spans[next].x1, col.data(), col.data() + wl, div,
+                           weight, soften);
+            if (y + 1 == b1) break;
+            const quint32* sub = hRow(y - radius);
+            const quint32* add = hRow(y + radius + 1);
+            SlideColumns(col.data(), add, sub, int(2 * wl));
+        }
+    });
+}
+
+// The window and the weight of a sharpness value: blur moves towards the window mean by
+// |v| / 1000, sharpening away from it by v / 250; weights in 1/1024 steps, rounded.
+struct SharpnessStep {
+    int radius, weight;
+    bool soften;
+    explicit SharpnessStep(int v)
+        : radius(v < 0 ? 1 + (-v * 4) / 1000 : 1),
+          weight(int(vt::RoundHalfEven((v < 0 ? -v : v * 4) * 1024.0 / 1000.0))),
+          soften(v < 0)
+    {
     }
-    std::size_t next = 0;
-    for (int y = firstRow; y < lastRow; ++y) {
-        for (; next < spans.size() && spans[next].y == y; ++next)
-            SharpenRow(line(y), spans[next].x0, spans[next].x1, col.data(), col.data() + wl, div, weight, soften);
-        if (y + 1 == lastRow) break;
-        const quint32* sub = hRow(y - radius);
-        const quint32* add = hRow(y + radius + 1);
-        SlideColumns(col.data(), add, sub, int(2 * wl));
-    }
+};
+
+void CheckFrom(const QImage& from, const Picture& pic)
+{
+    CheckPicture(pic);
+    if (from.size() != pic.Image().size() || from.format() != pic.Image().format() || pic.HasRegion() ||
+        (from.format() != QImage::Format_RGB32 && from.format() != QImage::Format_ARGB32))
+        RaiseKitError(kerr::InvalidParameter);
 }
 
 }  // namespace
@@ -241,11 +294,9 @@ void ChangeSharpness(Picture& pic, int v)
     CheckRange(v, -1000, 1000);
     if (v == 0) return;
     pic.MakeWorkable();
-    const int radius = v < 0 ? 1 + (-v * 4) / 1000 : 1;
-    // Blur: move towards the window mean by |v| / 1000. Sharpen: away from it by v / 250.
-    // Weights in 1/1024 steps, rounded.
-    const int weight = int(vt::RoundHalfEven((v < 0 ? -v : v * 4) * 1024.0 / 1000.0));
-    const bool soften = v < 0;
+    const SharpnessStep step(v);
+    const int radius = step.radius, weight = step.weight;
+    const bool soften = step.soften;
     if (!pic.IsGreyLevels()) {
         SharpenColour(pic, radius, weight, soften);
         return;
@@ -265,6 +316,14 @@ void ChangeSharpness(Picture& pic, int v)
     });
 }
 
+void ChangeSharpnessFrom(const QImage& from, Picture& pic, int v)
+{
+    CheckFrom(from, pic);
+    CheckRange(v, -1000, 1000);
+    const SharpnessStep step(v);  // 0 moves nothing: the pixels are taken as they are
+    SharpenColour(pic, step.radius, step.weight, step.soften, &from);
+}
+
 void ChangeSaturation(Picture& pic, int v)
 {
     CheckPicture(pic);
@@ -275,10 +334,27 @@ void ChangeSaturation(Picture& pic, int v)
     // Distance from the luma scaled by (1000 + v) / 1000, in 1/1024 steps.
     const int k = int(vt::RoundHalfEven((1000 + v) * 1024.0 / 1000.0));
     QImage& img = pic.Pixels();
+    uchar* bits = img.bits();  // detaches once, before any thread starts
+    const qsizetype stride = img.bytesPerLine();
+    ForRowBands(img.height(), qint64(img.width()) * img.height(), [&](int first, int last) {
+        pic.ForEachSpanInRows(first, last, [&](int y, int x0, int x1) {
+            SaturationRow(reinterpret_cast<QRgb*>(bits + stride * y) + x0, x1 - x0, k);
+        });
+    });
+}
+
+void ChangeSaturationFrom(const QImage& from, Picture& pic, int v)
+{
+    CheckFrom(from, pic);
+    CheckRange(v, -1000, 1000);
+    const int k = int(vt::RoundHalfEven((1000 + v) * 1024.0 / 1000.0));
+    QImage& img = pic.Pixels();
     uchar* bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
-    pic.ForEachSpan([&](int y, int x0, int x1) {
-        SaturationRow(reinterpret_cast<QRgb*>(bits + stride * y) + x0, x1 - x0, k);
+    ForRowBands(img.height(), qint64(img.width()) * img.height(), [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            SaturationRowFrom(reinterpret_cast<const QRgb*>(from.constScanLine(y)),
+                              reinterpret_cast<QRgb*>(bits + stride * y), img.width(), k);
     });
 }
 

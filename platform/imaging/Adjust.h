@@ -30,6 +30,12 @@ void ChangeSharpness(Picture& pic, int v);
 // luma; -1000 gives grey.
 void ChangeSaturation(Picture& pic, int v);
 
+// The same two reading every pixel from `from` and writing the result into `pic`, whose
+// pixels they overwrite whole (see ApplyChannelTablesFrom): both 32-bit colour of one format
+// and size, `pic` without a region and not sharing its pixels with `from`.
+void ChangeSharpnessFrom(const QImage& from, Picture& pic, int v);
+void ChangeSaturationFrom(const QImage& from, Picture& pic, int v);
+
 // Colour planes as 8-bit grey pictures: plane 0 blue, 1 green, 2 red.
 using ColorPlaneSet = std::array<Picture, 3>;
 ColorPlaneSet ColorSeparate(const Picture& pic);

@@ -79,6 +79,7 @@ void LeadControl::PictureChanged()
     bitmapId_ = picture_.IsEmpty() ? 0 : gNextBitmapId++;
     // A small shown copy keeps its buffer for the next picture's; a large one goes at once.
     if (picture_.IsEmpty() || shown_.sizeInBytes() >= kSpareBytes) shown_ = QImage();
+    if (picture_.IsEmpty()) viewShown_ = QImage();
     shownKey_ = 0;
     if (picture_.IsEmpty()) spare_ = QImage();
     sourceRect_.reset();
@@ -181,7 +182,8 @@ void LeadControl::FillBitmap(Colour colour)
 void LeadControl::RotateBitmap(int angle, int flags, Colour fill)
 {
     QImage before = picture_.Image();
-    imaging::RotateBitmap(picture_, angle, flags, fill);
+    // The pixels kept from an earlier picture take the turned one when they fit.
+    imaging::RotateBitmap(picture_, angle, flags, fill, &spare_);
     picture_.FreeRegion();
     KeepSpare(std::move(before));
     PictureChanged();
@@ -709,19 +711,22 @@ const QImage& LeadControl::ShownImage() const
         const QImage& source = picture_.Image();
         QImage pixels = std::move(shown_);
         const auto format = source.format();
-        if (pixels.isDetached() && pixels.size() == source.size() && pixels.format() == format &&
-            pixels.bytesPerLine() == source.bytesPerLine() &&
-            (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_Grayscale8)) {
-            // The previous copy's buffer, still the right size, takes the picture's pixels.
-            std::memcpy(pixels.bits(), source.constBits(), std::size_t(source.sizeInBytes()));
+        // The brightness, then the contrast of the brightened levels, in one table.
+        const ChannelTable table =
+            imaging::Compose(imaging::IntensityTable(paintIntensity_), imaging::ContrastTable(paintContrast_));
+        if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
+            // One pass reads the picture and writes the shown copy: into the previous copy's
+            // buffer while it has the size, else a new one.
+            if (!pixels.isDetached() || pixels.size() != source.size() || pixels.format() != format)
+                pixels = QImage(source.size(), format);
+            imaging::Picture copy(std::move(pixels));
+            imaging::ApplyChannelTablesFrom(source, copy, table, table, table);
+            shown_ = copy.Image();
         } else {
-            pixels = source;
+            imaging::Picture copy(source);  // the whole picture, whatever its region
+            imaging::ApplyChannelTable(copy, table);
+            shown_ = copy.Image();
         }
-        imaging::Picture copy(std::move(pixels));  // the whole picture, whatever its region
-        // One pass: the brightness, then the contrast of the brightened levels.
-        imaging::ApplyChannelTable(copy, imaging::Compose(imaging::IntensityTable(paintIntensity_),
-                                                          imaging::ContrastTable(paintContrast_)));
-        shown_ = copy.Image();
         shownKey_ = key;
         shownIntensity_ = paintIntensity_;
         shownContrast_ = paintContrast_;

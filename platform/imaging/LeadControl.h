@@ -353,6 +353,13 @@ private:
     int paintIntensity_ = 0;
     int paintContrast_ = 0;
     mutable QImage shown_;  // small ones keep their buffer for the next picture's copy
+    // The same for a view smaller than the picture, at the view's size (LeadView.cpp).
+    const QImage& ShownAtViewSize(const QRect& source, const QSize& size) const;
+    mutable QImage viewShown_;
+    mutable qint64 viewKey_ = 0;
+    mutable QRect viewSource_;
+    mutable int viewIntensity_ = 0;
+    mutable int viewContrast_ = 0;
     mutable qint64 shownKey_ = 0;
     mutable int shownIntensity_ = 0;
     mutable int shownContrast_ = 0;

@@ -347,14 +347,40 @@ void LeadControl::PaintExposed(QPainter& p, const QRect& exposed) const
         p.drawImage(QRectF(area), ShownImage(), from);
         return;
     }
+    if (PaintAdjusted()) {
+        // Reduced with a display brightness or contrast: the picture at the view's size,
+        // adjusted, made once per picture and drawn as it is.
+        const QImage& shown = ShownAtViewSize(src, dst.size());
+        p.drawImage(area.topLeft(), shown, area.translated(-dst.topLeft()));
+        return;
+    }
     // Reduced: from the reduced copy just larger than the view, smoothed the rest of the way.
-    // The reduced copies hold the picture itself: a paint adjustment shows from the adjusted copy.
-    const int k = PaintAdjusted() ? 0 : std::min(ReductionLevelFor(std::max(sx, sy)), ReducedCopyCount());
+    const int k = std::min(ReductionLevelFor(std::max(sx, sy)), ReducedCopyCount());
     const QImage& image = k == 0 ? ShownImage() : ReducedCopy(k);
     const double f = std::ldexp(1.0, k);
     const QRectF at(from.left() / f, from.top() / f, from.width() / f, from.height() / f);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawImage(QRectF(area), image, at);
+}
+
+const QImage& LeadControl::ShownAtViewSize(const QRect& source, const QSize& size) const
+{
+    const qint64 key = picture_.Image().cacheKey();
+    if (viewShown_.isNull() || key != viewKey_ || source != viewSource_ || viewShown_.size() != size ||
+        viewIntensity_ != paintIntensity_ || viewContrast_ != paintContrast_) {
+        const QImage& whole = picture_.Image();
+        const QImage part = source == whole.rect() ? whole : whole.copy(source);
+        // Fewer pixels to adjust than the picture has: the view's own.
+        imaging::Picture scaled(part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        imaging::ApplyChannelTable(scaled, imaging::Compose(imaging::IntensityTable(paintIntensity_),
+                                                            imaging::ContrastTable(paintContrast_)));
+        viewShown_ = scaled.Image();
+        viewKey_ = key;
+        viewSource_ = source;
+        viewIntensity_ = paintIntensity_;
+        viewContrast_ = paintContrast_;
+    }
+    return viewShown_;
 }
 
 }  // namespace imaging

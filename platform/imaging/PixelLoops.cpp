@@ -1,10 +1,16 @@
 #include "imaging/PixelLoops.h"
 
+#include "imaging/KitErrors.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #if defined(__x86_64__)
@@ -38,13 +44,28 @@ void ApplyChannelTable(Picture& pic, const ChannelTable& t)
 namespace {
 
 // One scan line of 32-bit pixels through three tables, each already shifted to its place
-// in the pixel; the alpha byte stays.
-void TableRow(QRgb* row, int n, const quint32* r, const quint32* g, const quint32* b)
+// in the pixel; the alpha byte stays. `in` and `out` are the same line or apart.
+void TableRow(const QRgb* in, QRgb* out, int n, const quint32* r, const quint32* g, const quint32* b)
 {
     for (int x = 0; x < n; ++x) {
-        const QRgb p = row[x];
-        row[x] = (p & 0xff000000u) | r[(p >> 16) & 255] | g[(p >> 8) & 255] | b[p & 255];
+        const QRgb p = in[x];
+        out[x] = (p & 0xff000000u) | r[(p >> 16) & 255] | g[(p >> 8) & 255] | b[p & 255];
     }
+}
+
+// The grey level of each pixel of a line (Luma).
+VT_ROW_LOOP void LumaRow(const QRgb* __restrict in, uchar* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const QRgb p = in[x];
+        out[x] = uchar((((p >> 16) & 255) * 19595 + ((p >> 8) & 255) * 38470 + (p & 255) * 7471 + 32768) >> 16);
+    }
+}
+
+// Grey levels to whole pixels: each level has one pixel, all three tables and the alpha in it.
+void GreyToPixelsRow(const uchar* levels, QRgb* out, int n, const QRgb* pixelOf)
+{
+    for (int x = 0; x < n; ++x) out[x] = pixelOf[levels[x]];
 }
 
 void GreyTableRow(uchar* row, int n, const uchar* t)
@@ -52,7 +73,11 @@ void GreyTableRow(uchar* row, int n, const uchar* t)
     for (int x = 0; x < n; ++x) row[x] = t[row[x]];
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(VT_NO_AVX512)
+#define VT_HAS_VBMI_LOOPS 1
+#endif
+
+#if VT_HAS_VBMI_LOOPS
 // With byte permutes a whole 256-entry table lives in four vector registers: 64 levels
 // are looked up at once, two permutes for each half of the table and a blend on the top bit.
 #define VT_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
@@ -86,15 +111,15 @@ VT_VBMI inline __m512i ThreeTables(const VbmiTable& r, const VbmiTable& g, const
     return _mm512_mask_blend_epi8(kRed, v, rv);
 }
 
-VT_VBMI void TableRowVbmi(QRgb* row, int n, const uchar* red, const uchar* green, const uchar* blue)
+VT_VBMI void TableRowVbmi(const QRgb* in, QRgb* out, int n, const uchar* red, const uchar* green, const uchar* blue)
 {
     const VbmiTable r = LoadVbmiTable(red), g = LoadVbmiTable(green), b = LoadVbmiTable(blue);
     auto work = [&](__m512i v) VT_VBMI { return ThreeTables(r, g, b, v); };
     int x = 0;
-    for (; x + 16 <= n; x += 16) _mm512_storeu_si512(row + x, work(_mm512_loadu_si512(row + x)));
+    for (; x + 16 <= n; x += 16) _mm512_storeu_si512(out + x, work(_mm512_loadu_si512(in + x)));
     if (x < n) {
         const __mmask16 m = __mmask16((1u << (n - x)) - 1);
-        _mm512_mask_storeu_epi32(row + x, m, work(_mm512_maskz_loadu_epi32(m, row + x)));
+        _mm512_mask_storeu_epi32(out + x, m, work(_mm512_maskz_loadu_epi32(m, in + x)));
     }
 }
 
@@ -142,24 +167,151 @@ bool detail::VectorUnitsAllowed()
     return gVectorUnits.load(std::memory_order_relaxed);
 }
 
+int RowBandCount(int rows, qint64 pixels)
+{
+    // A band of half a megapixel at least: a display-sized picture (a live slider step, the
+    // display redraw) is worked on a few cores, a photo on four at most; memory bandwidth
+    // runs out long before the cores do. A preview frame stays on one.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::min<qint64>({qint64(cores), 4, qint64(std::max(rows, 1)), std::max<qint64>(1, pixels >> 19)}));
+}
+
+namespace {
+
+// Helper threads that stay for the life of the program and take part in the bands of a
+// ForRowBands call. The calling thread works through the bands as well, taking one after
+// another until none is left: on a busy machine, where a helper may wait for a core longer
+// than a band takes, the caller simply does more of them, and never waits for a band that
+// no thread has taken.
+class BandHelpers {
+public:
+    struct Job {
+        const std::function<void()>* work = nullptr;
+        int wanted = 0;  // helpers still to join in
+    };
+
+    static BandHelpers& Instance()
+    {
+        static BandHelpers* helpers = new BandHelpers;  // never destroyed: its threads outlive main
+        return *helpers;
+    }
+
+    // Offers `work` to `count` helpers; each that takes it runs it once. Returns at once.
+    void Offer(const std::shared_ptr<std::function<void()>>& work, int count)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            while (int(threads_) < kHelpers) {
+                std::thread([this] { Serve(); }).detach();
+                ++threads_;
+            }
+            for (int i = 0; i < count; ++i) queue_.push_back(work);
+        }
+        wake_.notify_all();
+    }
+
+private:
+    static constexpr int kHelpers = 3;
+
+    void Serve()
+    {
+        for (;;) {
+            std::shared_ptr<std::function<void()>> work;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty(); });
+                work = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            (*work)();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<std::function<void()>>> queue_;
+    unsigned threads_ = 0;
+};
+
+}  // namespace
+
+int RowBandPieces(int rows, qint64 pixels)
+{
+    const int bands = RowBandCount(rows, pixels);
+    return bands <= 1 ? 1 : std::min(rows, bands * 4);
+}
+
 void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f)
 {
-    // A band of a few megapixels at least: on a busy machine a new thread may wait for a
-    // core longer than a display-sized picture takes on one; memory bandwidth runs out long
-    // before the cores do.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int bands = int(std::min<qint64>({qint64(cores), 4, qint64(rows), std::max<qint64>(1, pixels >> 22)}));
+    const int bands = RowBandCount(rows, pixels);
     if (bands <= 1) {
         if (rows > 0) f(0, rows);
         return;
     }
-    std::vector<std::thread> helpers;
-    helpers.reserve(std::size_t(bands - 1));
-    auto band = [&](int i) { return int(qint64(rows) * i / bands); };
-    for (int i = 1; i < bands; ++i) helpers.emplace_back([&, i] { f(band(i), band(i + 1)); });
-    f(0, band(1));
-    for (auto& t : helpers) t.join();
+    // More pieces than threads, so that the caller can take over what a late helper has not
+    // started; the pieces are the bands RowBandStart gives for their count.
+    struct Shared {
+        std::atomic<int> next{0};
+        int pieces = 0;
+        int done = 0;
+        std::mutex mutex;
+        std::condition_variable finished;
+        const std::function<void(int, int)>* f = nullptr;
+        int rows = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->pieces = RowBandPieces(rows, pixels);
+    shared->f = &f;
+    shared->rows = rows;
+    // A helper that comes late finds no piece left and only lets go of the shared state.
+    auto work = std::make_shared<std::function<void()>>([weak = std::weak_ptr<Shared>(shared)] {
+        const std::shared_ptr<Shared> s = weak.lock();
+        if (!s) return;
+        for (int i; (i = s->next.fetch_add(1)) < s->pieces;) {
+            (*s->f)(RowBandStart(s->rows, s->pieces, i), RowBandStart(s->rows, s->pieces, i + 1));
+            std::lock_guard lock(s->mutex);
+            if (++s->done == s->pieces) s->finished.notify_all();
+        }
+    });
+    BandHelpers::Instance().Offer(work, bands - 1);
+    (*work)();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == shared->pieces; });
 }
+
+namespace {
+
+// The three tables shifted to their places in a pixel.
+struct ShiftedTables {
+    std::array<quint32, 256> r, g, b;
+    ShiftedTables(const ChannelTable& red, const ChannelTable& green, const ChannelTable& blue)
+    {
+        for (std::size_t i = 0; i < 256; ++i) {
+            r[i] = quint32(red[i]) << 16;
+            g[i] = quint32(green[i]) << 8;
+            b[i] = blue[i];
+        }
+    }
+};
+
+// One span of 32-bit pixels through the tables, from `in` to `out` (the same span or apart).
+void TableSpan(const QRgb* in, QRgb* out, int n, const ChannelTable& red, const ChannelTable& green,
+               const ChannelTable& blue, const ShiftedTables& shifted, bool vbmi)
+{
+#if VT_HAS_VBMI_LOOPS
+    if (vbmi) return TableRowVbmi(in, out, n, red.data(), green.data(), blue.data());
+#else
+    (void)red, (void)green, (void)blue, (void)vbmi;
+#endif
+    TableRow(in, out, n, shifted.r.data(), shifted.g.data(), shifted.b.data());
+}
+
+void CheckSameSize(const QImage& from, const Picture& pic)
+{
+    if (from.size() != pic.Image().size()) RaiseKitError(kerr::InvalidSize);
+}
+
+}  // namespace
 
 void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTable& green, const ChannelTable& blue)
 {
@@ -172,30 +324,85 @@ void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTabl
         ForRowBands(img.height(), pixels, [&](int first, int last) {
             const bool vbmi = UseVbmi();
             pic.ForEachSpanInRows(first, last, [&](int y, int x0, int x1) {
-#if defined(__x86_64__)
+#if VT_HAS_VBMI_LOOPS
                 if (vbmi) return GreyTableRowVbmi(bits + stride * y + x0, x1 - x0, green.data());
+#else
+                (void)vbmi;
 #endif
                 GreyTableRow(bits + stride * y + x0, x1 - x0, green.data());
             });
         });
         return;
     }
-    std::array<quint32, 256> r, g, b;
-    for (std::size_t i = 0; i < 256; ++i) {
-        r[i] = quint32(red[i]) << 16;
-        g[i] = quint32(green[i]) << 8;
-        b[i] = blue[i];
-    }
+    const ShiftedTables shifted(red, green, blue);
     ForRowBands(img.height(), pixels, [&](int first, int last) {
         const bool vbmi = UseVbmi();
         pic.ForEachSpanInRows(first, last, [&](int y, int x0, int x1) {
-#if defined(__x86_64__)
-            if (vbmi)
-                return TableRowVbmi(reinterpret_cast<QRgb*>(bits + stride * y) + x0, x1 - x0, red.data(), green.data(),
-                                    blue.data());
-#endif
-            TableRow(reinterpret_cast<QRgb*>(bits + stride * y) + x0, x1 - x0, r.data(), g.data(), b.data());
+            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y) + x0;
+            TableSpan(row, row, x1 - x0, red, green, blue, shifted, vbmi);
         });
+    });
+}
+
+void ApplyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelTable& red, const ChannelTable& green,
+                            const ChannelTable& blue)
+{
+    CheckSameSize(from, pic);
+    QImage& img = pic.Pixels();
+    if (img.format() != from.format() || img.depth() != 32) RaiseKitError(kerr::InvalidParameter);
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    const int w = img.width();
+    const ShiftedTables shifted(red, green, blue);
+    ForRowBands(img.height(), qint64(w) * img.height(), [&](int first, int last) {
+        const bool vbmi = UseVbmi();
+        // Each row from the left: copied up to the next span of the region, the span through
+        // the tables, and so on; the rest of the row copied.
+        int y = first, x = 0;
+        auto copyTo = [&](int row, int x0, int x1) {
+            if (x1 > x0)
+                std::memcpy(bits + stride * row + 4 * x0, from.constScanLine(row) + 4 * x0, std::size_t(4 * (x1 - x0)));
+        };
+        auto finishRowsBefore = [&](int row) {
+            for (; y < row; ++y, x = 0) copyTo(y, x, w);
+        };
+        pic.ForEachSpanInRows(first, last, [&](int row, int x0, int x1) {
+            finishRowsBefore(row);
+            copyTo(row, x, x0);
+            TableSpan(reinterpret_cast<const QRgb*>(from.constScanLine(row)) + x0,
+                      reinterpret_cast<QRgb*>(bits + stride * row) + x0, x1 - x0, red, green, blue, shifted, vbmi);
+            x = x1;
+        });
+        finishRowsBefore(last);
+    });
+}
+
+void ApplyGreyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelTable& red, const ChannelTable& green,
+                                const ChannelTable& blue)
+{
+    CheckSameSize(from, pic);
+    QImage& img = pic.Pixels();
+    const bool fromGrey = from.format() == QImage::Format_Grayscale8;
+    if (img.format() != QImage::Format_RGB32 || pic.HasRegion() ||
+        (!fromGrey && from.format() != QImage::Format_RGB32 && from.format() != QImage::Format_ARGB32))
+        RaiseKitError(kerr::InvalidParameter);
+    // A grey pixel is one level in all three channels: its result is one whole pixel per level.
+    std::array<QRgb, 256> pixelOf;
+    for (std::size_t i = 0; i < 256; ++i)
+        pixelOf[i] = 0xff000000u | quint32(red[i]) << 16 | quint32(green[i]) << 8 | blue[i];
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    const int w = img.width();
+    ForRowBands(img.height(), qint64(w) * img.height(), [&](int first, int last) {
+        std::vector<uchar> levels(fromGrey ? 0 : std::size_t(w));
+        for (int y = first; y < last; ++y) {
+            const uchar* line = from.constScanLine(y);
+            if (!fromGrey) {
+                LumaRow(reinterpret_cast<const QRgb*>(line), levels.data(), w);
+                line = levels.data();
+            }
+            GreyToPixelsRow(line, reinterpret_cast<QRgb*>(bits + stride * y), w, pixelOf.data());
+        }
     });
 }
 

@@ -7,6 +7,17 @@
 #include <array>
 #include <functional>
 
+// Row loops built for the widest vector units, the one to run picked when the program
+// starts. A build for measuring on processors without AVX-512 leaves those variants out
+// (VT_NO_AVX512, the CMake option VT_AVX512=OFF).
+#if defined(__x86_64__) && !defined(VT_NO_AVX512)
+#define VT_ROW_LOOP [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
+#elif defined(__x86_64__)
+#define VT_ROW_LOOP [[gnu::target_clones("avx2", "default")]]
+#else
+#define VT_ROW_LOOP
+#endif
+
 namespace imaging {
 
 using ChannelTable = std::array<uchar, 256>;
@@ -19,11 +30,33 @@ ChannelTable Compose(const ChannelTable& a, const ChannelTable& b);
 // threads when `pixels` is large enough to pay for them. Every row is worked from the same
 // input whatever the band, so results never depend on how many threads ran.
 void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f);
+// How many threads ForRowBands works on; how many bands it calls f for, and where band
+// `band` of `bands` starts.
+int RowBandCount(int rows, qint64 pixels);
+int RowBandPieces(int rows, qint64 pixels);
+inline int RowBandStart(int rows, int bands, int band)
+{
+    return int(qint64(rows) * band / bands);
+}
 
 // Applies one table to every channel (or the grey level), inside the region.
 void ApplyChannelTable(Picture& pic, const ChannelTable& t);
 // Applies a table per channel (a grey picture takes the green one), inside the region.
 void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTable& green, const ChannelTable& blue);
+
+// Passes that read every pixel from `from` and write the result into `pic`, whose pixels
+// they overwrite whole (`pic` has the size of `from`): the first change of a picture so takes
+// the place of copying it. `pic` must not share its pixels with `from`.
+//
+// The tables per channel, inside `pic`'s region; the pixels outside it are copied as they
+// are. `from` and `pic` are both 32-bit colour of one format.
+void ApplyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelTable& red, const ChannelTable& green,
+                            const ChannelTable& blue);
+// Each pixel of `from` (32-bit colour or 8-bit grey) taken as its grey level (Luma), then
+// through the tables, into the 24-bit colour `pic`: what ConvertToGray, ChangeColorResolution
+// to 24 bits and ApplyChannelTables give one after another, in one pass; `pic` has no region.
+void ApplyGreyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelTable& red, const ChannelTable& green,
+                                const ChannelTable& blue);
 
 // Mean over the window [x - before, x + after] x [y - before, y + after], edges repeated.
 // The image is 32-bit colour or 8-bit grey.

@@ -67,12 +67,51 @@ void FillBitmap(Picture& pic, Colour colour)
 
 namespace {
 
-// Exact turn by a multiple of 90 degrees clockwise, canvas swapped for odd turns.
-QImage QuarterTurn(const QImage& src, int quarters)
+// The pixels of `src` turned by 1, 2 or 3 quarters clockwise into `dst` (already of the turned
+// size), tile by tile so that the columns read stay in the cache.
+template <typename Px>
+void TurnInto(const QImage& src, QImage& dst, int quarters)
+{
+    const int w = src.width(), h = src.height(), dw = dst.width(), dh = dst.height();
+    const uchar* s = src.constBits();
+    const qsizetype ss = src.bytesPerLine();
+    auto at = [&](int x, int y) { return reinterpret_cast<const Px*>(s + ss * y)[x]; };
+    constexpr int kTile = 32;
+    for (int y0 = 0; y0 < dh; y0 += kTile)
+        for (int x0 = 0; x0 < dw; x0 += kTile)
+            for (int y = y0; y < std::min(y0 + kTile, dh); ++y) {
+                Px* d = reinterpret_cast<Px*>(dst.scanLine(y));
+                const int x1 = std::min(x0 + kTile, dw);
+                switch (quarters) {
+                case 1: for (int x = x0; x < x1; ++x) d[x] = at(y, h - 1 - x); break;
+                case 2: for (int x = x0; x < x1; ++x) d[x] = at(w - 1 - x, h - 1 - y); break;
+                default: for (int x = x0; x < x1; ++x) d[x] = at(w - 1 - y, x); break;
+                }
+            }
+}
+
+// Exact turn by a multiple of 90 degrees clockwise, canvas swapped for odd turns. `reuse`, when
+// given, offers its pixels for the result where they fit and nothing else holds them.
+QImage QuarterTurn(const QImage& src, int quarters, QImage* reuse = nullptr)
 {
     quarters = ((quarters % 4) + 4) % 4;
     if (quarters == 0) return src;
-    return src.transformed(QTransform().rotate(90.0 * quarters), Qt::FastTransformation);
+    const QImage::Format f = src.format();
+    const int bytes = f == QImage::Format_Grayscale8 ? 1
+                      : (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) ? 4 : 0;
+    if (bytes == 0) return src.transformed(QTransform().rotate(90.0 * quarters), Qt::FastTransformation);
+    const QSize size = quarters % 2 ? src.size().transposed() : src.size();
+    QImage dst;
+    if (reuse && reuse->isDetached() && reuse->size() == size && reuse->format() == f)
+        dst = std::move(*reuse);
+    else
+        dst = AllocateImage(size.width(), size.height(), f);
+    if (dst.isNull()) RaiseKitError(kerr::NoMemory);
+    if (bytes == 1) TurnInto<uchar>(src, dst, quarters);
+    else TurnInto<QRgb>(src, dst, quarters);
+    dst.setDotsPerMeterX(quarters % 2 ? src.dotsPerMeterY() : src.dotsPerMeterX());
+    dst.setDotsPerMeterY(quarters % 2 ? src.dotsPerMeterX() : src.dotsPerMeterY());
+    return dst;
 }
 
 // Bilinear blend of two packed pixels, two 8-bit lanes at a time; f is 0..256.
@@ -133,6 +172,11 @@ void RotateRows(const QImage& src, QImage& dst, double cosA, double sinA, Px fil
 
 void RotateBitmap(Picture& pic, int angle, int flags, Colour fill)
 {
+    RotateBitmap(pic, angle, flags, fill, nullptr);
+}
+
+void RotateBitmap(Picture& pic, int angle, int flags, Colour fill, QImage* reuse)
+{
     if (pic.IsEmpty()) RaiseKitError(kerr::InvalidOperation);
     angle %= 36000;
     if (angle == 0) return;
@@ -146,7 +190,7 @@ void RotateBitmap(Picture& pic, int angle, int flags, Colour fill)
 
     if (angle % 9000 == 0) {
         const int quarters = angle / 9000;
-        QImage turned = QuarterTurn(src, quarters);
+        QImage turned = QuarterTurn(src, quarters, (resize || w == h) ? reuse : nullptr);
         if (resize || turned.size() == src.size()) {
             // The whole picture turned: a quarter or three-quarter turn turns its pixels'
             // proportions with it.

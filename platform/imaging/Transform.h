@@ -22,6 +22,10 @@ inline constexpr int kRotateResize = 1;
 // Uncovered corners take `fill`. Without kRotateResize the size stays and turned-out corners
 // are lost. Quarter turns are exact.
 void RotateBitmap(Picture& pic, int angle, int flags, Colour fill);
+// The same; a quarter turn that turns the whole picture writes the result into the pixels of
+// `reuse` when they have its size and format and nothing else holds them (a live preview
+// turns frame after frame of one size).
+void RotateBitmap(Picture& pic, int angle, int flags, Colour fill, QImage* reuse);
 
 // Flags of ResizeBitmap: 0 takes the nearest pixel; any of these interpolates.
 inline constexpr int kResizeResample = 2;

@@ -269,4 +269,151 @@ TEST(ImageAdjustment, ControlTargetTakesTheSourcePictureFirst)
     EXPECT_EQ(source.Picture().Image(), TestPicture().Image());
 }
 
+// ---- Copying with the adjustments ----
+
+struct CopyCase {
+    const char* name;
+    AdjustmentValues profile;
+    AdjustmentValues monitor;
+    AdjustmentForce profileForce;
+};
+
+const CopyCase kCopyCases[] = {
+    {"neutral", {}, {}, kNoForce},
+    {"tables only", {120, 300, -200, 0, 0, 0, 0, 0, 250}, {20, 0, 30, 0, 0, 0, 0, 0, 0}, kNoForce},
+    {"saturation first", {0, 0, 0, 0, 400, 0, 0, 0, 0}, {0, 100, 0, 0, 0, 0, 0, 0, 0}, kNoForce},
+    {"sharpness first", {0, 0, 0, 600, 0, 0, 0, 0, 0}, {0, 0, 0, -300, 0, 0, 0, 0, 0}, kNoForce},
+    {"blur first, then tables", {-50, 0, 0, -900, 0, 0, 0, 0, 40}, {}, kNoForce},
+    {"planes then saturation", {0, 0, 0, 0, -500, 200, -100, 50, 0}, {}, kNoForce},
+    {"every value in both sets", {120, 200, -100, 300, 250, 50, -40, 30, 150}, {20, 40, 30, -200, 100, 10, 5, -5, 20},
+     kNoForce},
+    {"monitor saturation only", {}, {0, 0, 0, 0, -800, 0, 0, 0, 0}, kNoForce},
+    {"forced zero values", {}, {}, {true, true, true, true, true, true, true, true, true}},
+};
+
+// A picture of `format`: colour levels as TestPicture, an alpha that varies, grey levels,
+// or a palette of colours.
+Picture SourceOf(QImage::Format format)
+{
+    const QImage rgb = TestPicture().Image();
+    switch (format) {
+    case QImage::Format_ARGB32: {
+        QImage a = rgb.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                QRgb& p = reinterpret_cast<QRgb*>(a.scanLine(y))[x];
+                p = (p & 0xffffffu) | QRgb((x * 37 + y * 5) & 255) << 24;
+            }
+        return Picture(a);
+    }
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Indexed8: return Picture(rgb.convertToFormat(format));
+    default: return Picture(rgb);
+    }
+}
+
+// The copy as the steps make it one after another: copied, turned to grey and back to 24
+// bits when asked, the profile's values, then the monitor's.
+Picture CopiedStepByStep(const Picture& source, const CopyCase& c, bool grey)
+{
+    Picture pic = source;
+    if (grey) {
+        imaging::ConvertToGray(pic, 8);
+        imaging::ChangeColorResolution(pic, 24);
+    }
+    AdjustmentValues profile = c.profile, monitor = c.monitor;
+    AdjustmentForce profileForce = c.profileForce, monitorForce{};
+    ApplyImageAdjustment(pic, profile, profileForce, grey);
+    ApplyImageAdjustment(pic, monitor, monitorForce, false);
+    return pic;
+}
+
+enum class TargetKind { Empty, OwnPixels, PixelsHeldElsewhere, OtherSize };
+
+TEST(CopyAdjusted, SameAsCopyingThenTheStepsOneAfterAnother)
+{
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Grayscale8,
+                                      QImage::Format_Indexed8};
+    for (const CopyCase& c : kCopyCases) {
+        for (const bool grey : {false, true}) {
+            for (const QImage::Format format : formats) {
+                for (const TargetKind kind : {TargetKind::Empty, TargetKind::OwnPixels, TargetKind::PixelsHeldElsewhere,
+                                              TargetKind::OtherSize}) {
+                    SCOPED_TRACE(std::string(c.name) + (grey ? ", grey" : ", colour") + ", format " +
+                                 std::to_string(int(format)) + ", target " + std::to_string(int(kind)));
+                    Picture source = SourceOf(format);
+                    source.SetResolution(300, 200);
+                    source.SetTransparentColour(0x123456);
+                    source.SetRegion(imaging::Region::FromRect(QRect(2, 2, 5, 5), 24, 20));
+                    const QImage sourcePixels = source.Image().copy();
+                    const Picture expected = CopiedStepByStep(
+                        [&] {
+                            Picture whole = source;
+                            whole.FreeRegion();
+                            return whole;
+                        }(),
+                        c, grey);
+
+                    // What the target held before: its pixels are written over only when
+                    // nothing else holds them.
+                    Picture target;
+                    Picture holder;
+                    if (kind == TargetKind::OwnPixels || kind == TargetKind::PixelsHeldElsewhere) {
+                        const bool colour32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+                        QImage old(24, 20, grey || !colour32 ? QImage::Format_RGB32 : format);
+                        old.fill(0x5a);
+                        target = Picture(old);
+                    } else if (kind == TargetKind::OtherSize) {
+                        target = TestPicture(7, 3);
+                    }
+                    if (kind == TargetKind::PixelsHeldElsewhere) holder = target;
+                    const QImage held = holder.Image().copy();
+
+                    AdjustmentValues profile = c.profile, monitor = c.monitor;
+                    AdjustmentForce profileForce = c.profileForce, monitorForce{};
+                    vt::test::PrompterScope prompts;  // no message may appear
+                    CopyAdjusted(source, target, grey,
+                                 {{&profile, &profileForce, grey}, {&monitor, &monitorForce, false}});
+
+                    EXPECT_EQ(target.Image(), expected.Image());
+                    EXPECT_EQ(target.ResolutionX(), 300);
+                    EXPECT_EQ(target.ResolutionY(), 200);
+                    EXPECT_EQ(target.TransparentColour(), std::optional<imaging::Colour>(0x123456));
+                    EXPECT_FALSE(target.HasRegion());
+                    EXPECT_EQ(profileForce, AdjustmentForce{});
+                    EXPECT_EQ(source.Image(), sourcePixels);
+                    EXPECT_TRUE(source.HasRegion());
+                    EXPECT_EQ(holder.Image(), held);
+                }
+            }
+        }
+    }
+}
+
+TEST(CopyAdjusted, AFailingStepSaysSoAndTheCopyHasWhatTheStepsOneByOneGive)
+{
+    // The monitor's intensity is beyond the imaging layer's range: its plane shift before it
+    // is applied, its contrast after it is not.
+    const CopyCase c{"", {60, 0, 0, 300, 0, 0, 0, 0, 0}, {4000, 300, 0, 0, 0, 0, 0, 90, 0}, kNoForce};
+    for (const bool grey : {false, true}) {
+        Picture expected;
+        {
+            vt::test::PrompterScope prompts;
+            prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Процедуры ImageAdjustmentSub"));
+            expected = CopiedStepByStep(TestPicture(), c, grey);
+        }
+        AdjustmentValues profile = c.profile, monitor = c.monitor;
+        AdjustmentForce profileForce{}, monitorForce{};
+        monitorForce[kGamma] = true;
+        Picture target;
+        vt::test::PrompterScope prompts;
+        prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Процедуры ImageAdjustmentSub"));
+        CopyAdjusted(TestPicture(), target, grey, {{&profile, &profileForce, grey}, {&monitor, &monitorForce, false}});
+        EXPECT_TRUE(prompts->Log().front().text.startsWith(QStringLiteral("Ошибка № 20013\r")));
+        EXPECT_EQ(target.Image(), expected.Image()) << grey;
+        EXPECT_EQ(profileForce, AdjustmentForce{});
+        EXPECT_TRUE(monitorForce[kGamma]);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // with windows reaching over every edge, inside regions and with an alpha channel.
 
 #include "imaging/Adjust.h"
+#include "imaging/Depth.h"
 #include "imaging/PixelLoops.h"
 #include "imaging/Region.h"
 
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace imaging::test {
 namespace {
@@ -265,6 +268,102 @@ TEST(AdjustReference, ChannelTablesOnAPictureWorkedInBandsOnSeveralThreads)
                         << x << "," << y << (withRegion ? " region" : "") << (vectors ? "" : " plain");
                 }
             }
+        }
+    }
+}
+
+// The passes that read one picture and write another give what copying the picture and
+// changing the copy in place gives, on every pixel, whatever the destination held before.
+TEST(AdjustReference, PassesFromAnotherPictureMatchCopyingThenChangingInPlace)
+{
+    ChannelTable red, green, blue;
+    for (int i = 0; i < 256; ++i) {
+        red[std::size_t(i)] = uchar((i * 37 + 11) & 255);
+        green[std::size_t(i)] = uchar(255 - i);
+        blue[std::size_t(i)] = uchar(i ^ 0x5a);
+    }
+    struct Pass {
+        const char* name;
+        std::function<void(Picture&)> inPlace;
+        std::function<void(const QImage&, Picture&)> from;
+    };
+    std::vector<Pass> passes = {
+        {"tables", [&](Picture& p) { ApplyChannelTables(p, red, green, blue); },
+         [&](const QImage& f, Picture& p) { ApplyChannelTablesFrom(f, p, red, green, blue); }},
+    };
+    for (int v : {-1000, -1, 0, 1, 480, 1000}) {
+        passes.push_back({"saturation", [v](Picture& p) { ChangeSaturation(p, v); },
+                          [v](const QImage& f, Picture& p) { ChangeSaturationFrom(f, p, v); }});
+    }
+    for (int v : {-1000, -600, -1, 0, 1, 333, 1000}) {
+        passes.push_back({"sharpness", [v](Picture& p) { ChangeSharpness(p, v); },
+                          [v](const QImage& f, Picture& p) { ChangeSharpnessFrom(f, p, v); }});
+    }
+    // Small pictures, widths that are no multiple of a vector, and pictures large enough to
+    // be worked in bands of rows on several threads.
+    const Shape shapes[] = {{1, 1, QImage::Format_RGB32},     {37, 23, QImage::Format_RGB32},
+                            {70, 9, QImage::Format_ARGB32},   {2, 13, QImage::Format_ARGB32},
+                            {1283, 911, QImage::Format_RGB32}, {1601, 1203, QImage::Format_ARGB32}};
+    for (bool vectors : {true, false}) {
+        const BothLoopKinds kind(vectors);
+        for (const Shape& s : shapes) {
+            const QImage src = Noise(s.w, s.h, s.format, 17);
+            for (std::size_t i = 0; i < passes.size(); ++i) {
+                SCOPED_TRACE(std::string(passes[i].name) + " #" + std::to_string(i) + " on " + std::to_string(s.w) +
+                             "x" + std::to_string(s.h) + (vectors ? "" : " plain"));
+                Picture expected(src);
+                passes[i].inPlace(expected);
+                Picture got(Noise(s.w, s.h, s.format, 99));  // what was there before is written over
+                passes[i].from(src, got);
+                ASSERT_EQ(got.Image(), expected.Image());
+                EXPECT_EQ(src, Noise(s.w, s.h, s.format, 17));
+            }
+        }
+    }
+}
+
+TEST(AdjustReference, TablesFromAnotherPictureChangeOnlyTheRegionAndCopyTheRest)
+{
+    ChannelTable darker;
+    for (int i = 0; i < 256; ++i) darker[std::size_t(i)] = uchar(i / 2);
+    for (const Shape& s : {Shape{31, 19, QImage::Format_RGB32}, Shape{1283, 911, QImage::Format_ARGB32}}) {
+        const QImage src = Noise(s.w, s.h, s.format, 4);
+        for (const Region& region : {Region::FromEllipse(QRect(-6, 2, s.w / 2, s.h), s.w, s.h),
+                                     Region::FromRect(QRect(3, 0, s.w - 5, s.h / 3), s.w, s.h), Region()}) {
+            Picture expected(src);
+            expected.SetRegion(region);
+            ApplyChannelTables(expected, darker, darker, darker);
+            Picture got(Noise(s.w, s.h, s.format, 8));
+            got.SetRegion(region);
+            ApplyChannelTablesFrom(src, got, darker, darker, darker);
+            ASSERT_EQ(got.Image(), expected.Image()) << s.w;
+        }
+    }
+}
+
+// A pixel turned to its grey level and back to 24 bits, then through the tables, in one pass.
+TEST(AdjustReference, GreyTablesFromAnotherPictureMatchGreyAndBackThenTheTables)
+{
+    ChannelTable red, green, blue;
+    for (int i = 0; i < 256; ++i) {
+        red[std::size_t(i)] = uchar(std::min(255, i + 40));
+        green[std::size_t(i)] = uchar(i);
+        blue[std::size_t(i)] = uchar(255 - i);
+    }
+    const Shape shapes[] = {{1, 1, QImage::Format_RGB32},       {37, 23, QImage::Format_ARGB32},
+                            {29, 11, QImage::Format_Grayscale8}, {1283, 911, QImage::Format_RGB32},
+                            {1601, 1203, QImage::Format_Grayscale8}};
+    for (bool vectors : {true, false}) {
+        const BothLoopKinds kind(vectors);
+        for (const Shape& s : shapes) {
+            const QImage src = Noise(s.w, s.h, s.format, 23);
+            Picture expected(src);
+            ConvertToGray(expected, 8);
+            ChangeColorResolution(expected, 24);
+            ApplyChannelTables(expected, red, green, blue);
+            Picture got(Noise(s.w, s.h, QImage::Format_RGB32, 5));
+            ApplyGreyChannelTablesFrom(src, got, red, green, blue);
+            ASSERT_EQ(got.Image(), expected.Image()) << s.w << "x" << s.h << (vectors ? "" : " plain");
         }
     }
 }

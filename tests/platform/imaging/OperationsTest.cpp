@@ -85,6 +85,33 @@ TEST(Transform, WholeQuarterTurnsTurnThePixelsProportionsToo)
     }
 }
 
+TEST(Transform, QuarterTurnsIntoKeptPixelsGiveTheExactTurnAndLeaveHeldPixelsAlone)
+{
+    // Sizes across several tiles and not multiples of one; the kept pixels are garbage of the
+    // turned size, free or held by another picture, or of another size.
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Grayscale8}) {
+        for (const QSize size : {QSize(97, 45), QSize(1, 70), QSize(64, 64)}) {
+            QImage src(size, format);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < src.bytesPerLine(); ++x) src.scanLine(y)[x] = uchar(x * 31 + y * 7 + (x >> 3));
+            for (int quarters : {1, 2, 3, -1}) {
+                const QImage expected = src.transformed(QTransform().rotate(90.0 * quarters), Qt::FastTransformation);
+                for (int kept = 0; kept < 3; ++kept) {
+                    QImage spare(expected.size(), format);
+                    if (kept == 2) spare = QImage(size.width() + 1, size.height(), format);
+                    spare.fill(0x5a);
+                    const QImage holder = kept == 1 ? spare : QImage();
+                    const QImage held = holder.copy();
+                    Picture pic(src);
+                    RotateBitmap(pic, 9000 * quarters, kRotateResize, 0xffffff, &spare);
+                    ASSERT_EQ(pic.Image(), expected) << format << " " << size.width() << " " << quarters << " " << kept;
+                    EXPECT_EQ(holder, held);
+                }
+            }
+        }
+    }
+}
+
 TEST(Transform, SmallTiltKeepsSizeWhitensCornersAndTurnsClockwise)
 {
     // A black picture with a red dot right of the centre.

@@ -1,6 +1,10 @@
 #include "workspace/DisplayPipeline.h"
 
+#include "workspace/FrameShapes.h"
+#include "workspace/SettingsLoader.h"
+
 #include "imaging/Adjust.h"
+#include "imaging/Depth.h"
 #include "imaging/Transform.h"
 
 #include "core/NumberedError.h"
@@ -139,6 +143,91 @@ TEST(DisplayPipeline, FrameShapeComesAfterTheAdjustmentsAndBeforeTheShading)
     EXPECT_EQ(Rgb(out.shown).pixel(0, 0), qRgb(255, 255, 255));         // inside the frame
     EXPECT_EQ(Rgb(out.shown).pixel(39, 0), qRgb(153, 153, 153));        // shaded after the shape
     EXPECT_EQ(Rgb(out.unshaded).pixel(39, 0), qRgb(255, 255, 255));
+}
+
+// The display as its steps make it one after another: the copy, the tilt, grey and back in
+// black-and-white work, the profile's values, the monitor's, the shape, then the shading of
+// a copy outside the frame.
+DisplayPictures DisplayStepByStep(const Picture& input, const DisplayParams& p, Values v)
+{
+    Picture pic = input;
+    pic.FreeRegion();
+    if (p.rotateAngle != 0) imaging::RotateBitmap(pic, p.rotateAngle * 100, 0, 0xFFFFFF);
+    if (!p.colourMode) {
+        imaging::ConvertToGray(pic, 8);
+        imaging::ChangeColorResolution(pic, 24);
+    }
+    vt::correction::ApplyImageAdjustment(pic, v.profile, v.profileForce, !p.colourMode);
+    vt::correction::ApplyImageAdjustment(pic, v.monitor, v.monitorForce, false);
+    if (p.makeShapeFrame) p.makeShapeFrame(pic, p.frameShape);
+    DisplayPictures out;
+    out.unshaded = pic;
+    if (p.untrimmed && p.shadeOutside) ShadeOutsideFrame(pic, p.frame);
+    out.shown = pic;
+    return out;
+}
+
+TEST(DisplayPipeline, SameAsItsStepsOneAfterAnother)
+{
+    struct Case {
+        const char* name;
+        bool colour;
+        int rotate;
+        int shape;
+        bool shaded;
+        QRectF frame;
+        AdjustmentValues profile, monitor;
+    };
+    const AdjustmentValues every{120, 200, -100, 300, 250, 50, -40, 30, 150};
+    const AdjustmentValues monitor{20, 40, 30, -200, 100, 10, 5, -5, 20};
+    const AdjustmentValues tables{120, 200, -100, 0, 0, 20, 0, -20, 150};
+    const Case cases[] = {
+        {"colour, every value", true, 0, 0, false, {}, every, monitor},
+        {"black and white, tables, shaded", false, 0, 0, true, QRectF(10, 5, 20, 15), tables, {20, 0, 30}},
+        {"black and white, every value, oval", false, 0, kShapeOval, false, {}, every, monitor},
+        {"black and white, neutral", false, 0, 0, false, {}, {}, {}},
+        {"colour, neutral, shaded", true, 0, 0, true, QRectF(-3.5, 2.5, 20, 40), {}, {}},
+        {"colour, tilted, shaded over the whole picture", true, 4, 0, true, QRectF(0, 0, 40, 30), tables, {}},
+        {"black and white, monitor saturation, frame outside", false, 0, 0, true, QRectF(50, 40, 5, 5), {},
+         {0, 0, 0, 0, -700}},
+    };
+    gOvalShape = 10;
+    gOvalBlur = 8;
+    for (const Case& c : cases) {
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Grayscale8}) {
+            SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(int(format)));
+            const Picture input(Photo().Image().convertToFormat(format));
+            DisplayParams p;
+            p.colourMode = c.colour;
+            p.rotateAngle = c.rotate;
+            p.frameShape = c.shape;
+            p.makeShapeFrame = MakeShapeFrame;
+            p.untrimmed = c.shaded;
+            p.shadeOutside = c.shaded;
+            p.frame = c.frame;
+            Values v;
+            v.profile = c.profile;
+            v.monitor = c.monitor;
+            const DisplayPictures expected = DisplayStepByStep(input, p, v);
+            const DisplayPictures got = Display(input, p, v);
+            EXPECT_EQ(got.shown.Image(), expected.shown.Image());
+            EXPECT_EQ(got.unshaded.Image(), expected.unshaded.Image());
+            EXPECT_FALSE(got.shown.HasRegion());
+        }
+    }
+}
+
+TEST(DisplayPipeline, ShadedCopyMatchesShadingInPlace)
+{
+    const Picture photo = Photo();
+    for (const QRectF& frame : {QRectF(10, 5, 20, 15), QRectF(-5, -5, 20, 60), QRectF(0, 0, 40, 30),
+                                QRectF(39.5, 29.5, 3, 3), QRectF(12.5, 3.5, 0, 0)}) {
+        Picture inPlace = photo;
+        ShadeOutsideFrame(inPlace, frame);
+        const Picture copy = ShadedOutsideFrame(photo, frame);
+        EXPECT_EQ(copy.Image(), inPlace.Image()) << frame.x() << "," << frame.y();
+        EXPECT_EQ(photo.Image(), Photo().Image());
+    }
 }
 
 TEST(OutputPipeline, NeverMonitorAdjustmentNeverShading)
