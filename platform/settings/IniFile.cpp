@@ -373,34 +373,34 @@ Contents Parse(QByteArrayView text)
     return result;
 }
 
-QByteArray WriteEscapedSection(const QString& name, const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+void WriteEscapedSection(std::string& out, const QString& name,
+                         const std::vector<std::pair<QByteArray, QByteArray>>& entries)
 {
     QByteArray header = EscapeKey(name);
     if (header.compare("general", Qt::CaseInsensitive) == 0) header.prepend('%');
-    qsizetype size = header.size() + 32;
-    for (const auto& [key, value] : entries) size += key.size() + value.size() + 48;
-    QByteArray out;
+    std::size_t size = out.size() + std::size_t(header.size()) + 32;
+    for (const auto& [key, value] : entries) size += std::size_t(key.size() + value.size()) + 48;
     out.reserve(size);
+    const auto put = [&out](const QByteArray& b) { out.append(b.constData(), std::size_t(b.size())); };
     out += '[';
-    out += header;
+    put(header);
     out += "]\n";
-    int i = 0;
+    std::size_t i = 0;
     for (const auto& [key, value] : entries) {
-        const QByteArray n = QByteArray::number(++i);
+        const std::string n = std::to_string(++i);
         out += "entries\\";
         out += n;
         out += "\\key=";
-        out += key;
+        put(key);
         out += "\nentries\\";
         out += n;
         out += "\\value=";
-        out += value;
+        put(value);
         out += '\n';
     }
     out += "entries\\size=";
-    out += QByteArray::number(i);
+    out += std::to_string(i);
     out += '\n';
-    return out;
 }
 
 }  // namespace settings::ini

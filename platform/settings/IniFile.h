@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,9 +31,10 @@ struct Contents {
 // Every entry of every section that the text holds whole; the count line is only checked,
 // never trusted.
 Contents Parse(QByteArrayView text);
-// One section: header, entries and count, each line ended by "\n", from its entries' keys and
-// values as EscapeValue gives them.
-QByteArray WriteEscapedSection(const QString& name, const std::vector<std::pair<QByteArray, QByteArray>>& entries);
+// Appends one section to `out`: header, entries and count, each line ended by "\n", from its
+// entries' keys and values as EscapeValue gives them.
+void WriteEscapedSection(std::string& out, const QString& name,
+                         const std::vector<std::pair<QByteArray, QByteArray>>& entries);
 
 QByteArray EscapeKey(const QString& key);
 QString UnescapeKey(QByteArrayView key);

@@ -29,7 +29,8 @@ struct Section {
     // only when the entry changes; `escapedOk[i]` false: to be made.
     std::vector<std::pair<QByteArray, QByteArray>> escaped;
     std::vector<char> escapedOk;
-    QByteArray text;                  // the section as the file holds it; empty: to be written
+    std::string text;                 // the section as the file holds it, when textOk
+    bool textOk = false;
 };
 
 // One application's file as this process knows it.
@@ -47,6 +48,7 @@ struct State {
     QHash<QString, Store> stores;     // by file path
     bool damageSeen = false;
     std::optional<QString> damageNotice;
+    std::string fileText;             // the file's text as last written
 };
 
 State& Global()
@@ -182,18 +184,23 @@ void Write(const QString& app, Change&& change)
     // What could not be read would be lost by writing over it.
     if (store.unreadable) RaiseNotStored(path, " (the file cannot be read)");
     if (!change(store) && !store.damaged) return;
-    QByteArray bytes;
+    // The buffers keep their memory from one write to the next: a large store is not
+    // written into freshly mapped pages every time.
+    std::string& bytes = s.fileText;
+    bytes.clear();
     for (Section& sec : store.sections) {
-        if (sec.text.isEmpty()) {
+        if (!sec.textOk) {
             Escaped(sec);
-            sec.text = ini::WriteEscapedSection(sec.name, sec.escaped);
+            sec.text.clear();
+            ini::WriteEscapedSection(sec.text, sec.name, sec.escaped);
+            sec.textOk = true;
         }
-        if (!bytes.isEmpty()) bytes += '\n';
+        if (!bytes.empty()) bytes += '\n';
         bytes += sec.text;
     }
     try {
         vt::rec::FileStamp written;
-        vt::rec::RewriteFile(path.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())), &written);
+        vt::rec::RewriteFile(path.toStdString(), bytes, &written);
         store.stamp = written;
         store.damaged = false;
     } catch (const vt::NumberedError& e) {
@@ -274,7 +281,7 @@ void SaveSettings(const QString& app, const QString& section, const std::vector<
             }
             changed = true;
         }
-        if (changed) sec->text.clear();
+        if (changed) sec->textOk = false;
         return changed;
     });
 }
@@ -301,7 +308,7 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
             store.sections.erase(store.sections.begin() + (sec - store.sections.data()));
         } else {
             Index(*sec);
-            sec->text.clear();
+            sec->textOk = false;
         }
         return true;
     });
