@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the camera library's tests, with the platform layers it stands on (component
-# objects, registry, dates), once under AddressSanitizer with UndefinedBehaviorSanitizer
-# and once under ThreadSanitizer, each in a build folder of its own, and runs them.
+# Builds the project and runs its tests under sanitizers, each kind in a build folder of its own:
+#   address: every test of the suite under AddressSanitizer with UndefinedBehaviorSanitizer;
+#   thread:  the tests that run threads of their own (the camera library and its platform layers,
+#            the mount watcher, the scanner's reader) under ThreadSanitizer.
 #   scripts/sanitize.sh [address|thread]...     (both when none is named)
 # BUILD names the folder prefix (build-asan, build-tsan), JOBS the parallel jobs (3).
 set -euo pipefail
@@ -10,8 +11,8 @@ JOBS="${JOBS:-3}"
 PREFIX="${BUILD:-build}"
 kinds=("$@")
 if [ ${#kinds[@]} -eq 0 ]; then kinds=(address thread); fi
-tests=(test_camera test_camera_control test_platform_com test_platform_registry test_platform_core)
-pattern="^($(IFS='|'; echo "${tests[*]}"))\$"
+thread_tests=(test_camera test_camera_control test_platform_com test_platform_registry test_platform_core
+              test_platform_sysinfo test_sources_scanner)
 for kind in "${kinds[@]}"; do
   case "$kind" in
     address)
@@ -27,9 +28,17 @@ for kind in "${kinds[@]}"; do
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
   fi
-  cmake --build "$dir" -j "$JOBS" --target "${tests[@]}" qevora vt_fake_aspi vt_test_com_server
-  (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-     ctest -R "$pattern" --output-on-failure -j "$JOBS")
-  echo "sanitize: the camera tests ran clean under $kind"
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  if [ "$kind" = address ]; then
+    cmake --build "$dir" -j "$JOBS"
+    # The fuzz targets are clang's and have runs of their own (make fuzz).
+    (cd "$dir" && ctest -E '_fuzz$' --output-on-failure -j "$JOBS" --timeout 900)
+    echo "sanitize: the whole test suite ran clean under address,undefined"
+  else
+    cmake --build "$dir" -j "$JOBS" --target "${thread_tests[@]}" qevora vt_fake_aspi vt_test_com_server
+    pattern="^($(IFS='|'; echo "${thread_tests[*]}"))\$"
+    (cd "$dir" && ctest -R "$pattern" --output-on-failure -j "$JOBS")
+    echo "sanitize: the threaded tests ran clean under thread"
+  fi
 done
