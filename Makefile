@@ -26,7 +26,7 @@ bench: build
 fuzz: deps
 	./scripts/fuzz.sh 60
 
-# The camera tests under AddressSanitizer+UBSan and under ThreadSanitizer (build-asan, build-tsan).
+# The whole suite under AddressSanitizer+UBSan, the threaded tests under ThreadSanitizer (build-asan, build-tsan).
 sanitize: deps
 	./scripts/sanitize.sh
 
