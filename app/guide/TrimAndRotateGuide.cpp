@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 #include "ui/Events.h"
 #include "ui/Prompter.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -115,6 +116,18 @@ void ShowTipColour(QLineEdit* tip, long colour) {
     QPalette pal = tip->palette();
     pal.setColor(QPalette::Base, QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
     tip->setPalette(pal);
+}
+
+// Activation and focus reach the program as events of the window system, a little after the
+// program asked for them: a check waits this long for them before it fails.
+constexpr int kWindowSystemWaitMs = 2000;
+
+bool AwaitWindowSystem(vt::guide::GuideRuntime& rt, const std::function<bool()>& done) {
+    const auto asked = [&] {
+        ui::FollowWindowSystemFocus();
+        return done();
+    };
+    return asked() || rt.Clock->WaitUntil(asked, kWindowSystemWaitMs);
 }
 
 // The error path's message: the error catalogue shows the error being handled.
@@ -596,15 +609,14 @@ void TrimAndRotate::GuideTypeTip(const QString& text, QPlainTextEdit* box) {
 
 void TrimAndRotate::GuideMoveSlider(int index, int count) {
     vt::guide::GuideRuntime& rt = GuideRt();
-    if (rt.Names->ActiveWindowName() != QStringLiteral("frmAdjust"))
-        vt::guide::RaiseGuideFailed();
+    GuideCheckActiveWindow(QStringLiteral("frmAdjust"));
     QWidget* slider = rt.Names->Control(rt.Names->ActiveWindow(), QStringLiteral("Slider(%1)").arg(index));
     const QRect r = rt.Names->ScreenRect(slider);
     const bool down = count < 0;
     const long x = Round(r.left() + r.width() * (down ? 1.0 : 10.0) / 11.0);
     const long y = Round(r.top() + r.height() / 2.0);
     GuideGlideTo(QPoint(int(x), int(y)), 2, CursorStepDelay);
-    slider->setFocus();
+    ui::GiveFocus(slider);
     rt.Clock->Sleep(500);
     const QString key = down ? QStringLiteral("{LEFT}") : QStringLiteral("{RIGHT}");
     for (int i = 0; i < std::abs(count); ++i) {
@@ -662,12 +674,15 @@ void TrimAndRotate::GuideSleep(int milliseconds) { GuideRt().Clock->Sleep(millis
 void TrimAndRotate::GuideYield() { GuideRt().Clock->Yield(); }
 
 void TrimAndRotate::GuideCheckActiveWindow(const QString& name) {
-    if (GuideRt().Names->ActiveWindowName() != name)
+    vt::guide::GuideRuntime& rt = GuideRt();
+    if (!AwaitWindowSystem(rt, [&] { return rt.Names->ActiveWindowName() == name; }))
         vt::guide::RaiseGuideFailed();
 }
 
 void TrimAndRotate::GuideCheckFocus(const QWidget* control) {
-    if (GuideRt().Names->FocusedControlName() != control->objectName())
+    vt::guide::GuideRuntime& rt = GuideRt();
+    const QString name = control->objectName();
+    if (!AwaitWindowSystem(rt, [&] { return rt.Names->FocusedControlName() == name; }))
         vt::guide::RaiseGuideFailed();
 }
 
