@@ -154,7 +154,10 @@ struct GuideRemembered {
     std::optional<std::int16_t> fixRotate;
     std::optional<QString> profileName, profileNameBW;
     std::optional<QString> profile, profileBW;
+    // The format chosen before the first run, with the operator's quantity and frame shape.
     std::optional<int> formatIndex;
+    int quantity = 0;
+    std::int16_t shape = 0;
 };
 
 // ---- Set-up of the window's guide parts ----
@@ -336,7 +339,11 @@ struct GuideFrame {
         vt::correction::SelectProfileInList(*w.AdjustNameList, gSelectedImParamName, gColorMode,
                                             [this] { w.AdjustNameList_Click(); });
         // 18. A repeated run keeps the format chosen before the first one.
-        if (firstRun) saved.formatIndex = w.PhSizeCmb->currentIndex();
+        if (firstRun) {
+            saved.quantity = w.PhQtySlider->value();
+            saved.shape = gShapeType;
+            saved.formatIndex = w.PhSizeCmb->currentIndex();
+        }
         // A list without that entry would leave another format chosen without a word.
         if (w.PhSizeCmb->count() < 3)
             vt::guide::RaiseGuideFailed();
@@ -491,11 +498,22 @@ struct GuideFrame {
         });
         Ignore([&] {
             if (!saved.formatIndex) return;
-            // Only the choice comes back: the format's quantity, colour and shape would
-            // override the operator's values restored above.
-            const QSignalBlocker quiet(w.PhSizeCmb);
-            w.PhSizeCmb->setCurrentIndex(*saved.formatIndex);
-            w.FormatIndex = std::int16_t(w.PhSizeCmb->currentIndex());
+            // The choice comes back without the format's own quantity, colour and shape: the
+            // operator's values come back instead, taken over as a format choice takes its
+            // values (nothing is drawn or laid out until the picture is cleared below).
+            {
+                const QSignalBlocker quiet(w.PhSizeCmb);
+                w.PhSizeCmb->setCurrentIndex(*saved.formatIndex);
+                w.FormatIndex = std::int16_t(w.PhSizeCmb->currentIndex());
+            }
+            FlagScope changing(w.FormatChanging);
+            w.PhQtySlider->setValue(saved.quantity);
+            gPhotoQty = std::int16_t(w.PhQtySlider->value());
+            w.PhQtyText->setText(QString::number(gPhotoQty));
+            if (w.optShapeType.Exists(saved.shape))
+                w.SelectShapeOption(saved.shape);
+            else
+                gShapeType = saved.shape;
         });
         Ignore([&] {
             std::int16_t noTurn = 0;

@@ -2,6 +2,7 @@
 // and the branches where it skips a step, stops or fails.
 
 #include "ScriptFixture.h"
+#include "ToolBarChoice.h"
 
 #include "correction/ImageAdjustment.h"
 #include "print/BatchRegister.h"
@@ -318,6 +319,64 @@ TEST_F(ScriptRunTest, UnequalTwipsPerPixelUseEachAxisOwn)
     ExpectNothingOfTheGuideLeft(w);
 }
 
+namespace {
+
+// Copies of the current photo laid out on the single-print sheets.
+int LaidOutCopies(const TrimAndRotate& w)
+{
+    int copies = 0;
+    for (std::size_t s = 1; s < w.Layout.SingleSheets.size(); ++s)
+        for (std::size_t b = 1; b < w.Layout.SingleSheets[s].Blocks.size(); ++b)
+            for (std::size_t i = 1; i < w.Layout.SingleSheets[s].Blocks[b].Items.size(); ++i)
+                copies += !w.Layout.SingleSheets[s].Blocks[b].Items[i].IsSignature;
+    return copies;
+}
+
+}  // namespace
+
+// Stopped at the start of a stage (0: the complete run answered "Нет"), the demonstration
+// leaves the operator's format, quantity and frame shape in force, although it chose three
+// formats of other quantities and shapes; the next photo is laid out with them.
+class ScriptEndTest : public ScriptRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScriptEndTest, TheOperatorsFormatQuantityAndShapeComeBack)
+{
+    const int stopAt = GetParam();
+    gPhotoFormats[0].Shape = 3;
+    gPhotoFormats[1].Shape = 1;
+    gPhotoFormats[2].Shape = 4;
+    TrimAndRotate& w = Start();
+    w.PhSizeCmb->setCurrentIndex(1);
+    w.PhQtySlider->setValue(7);
+    w.SelectShapeOption(5);
+    const bool colour = gColorMode;
+    onStage = [&](int n) {
+        if (n == stopAt) w.GuideStopRequested = true;
+    };
+    if (stopAt != 1) ExpectSampleChosen();
+    if (stopAt == 0)
+        ExpectFinalNo();
+    else
+        prompts->ExpectMessage(ui::MsgResult::OK, kAborted);
+    w.TutorStep1();
+
+    ASSERT_EQ(stages.back(), stopAt == 0 ? 14 : stopAt);
+    vt::test::ExpectToolBarChoice(w, 1, 7, 5);
+    EXPECT_EQ(gColorMode, colour);
+    ExpectNothingOfTheGuideLeft(w);
+
+    LoadFile(w, programDir + QStringLiteral("/SampPhot/Obrazec.bmp"));
+    w.btnCut_Click();
+    EXPECT_EQ(LaidOutCopies(w), 7);
+    EXPECT_EQ(gShapeType, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, ScriptEndTest, ::testing::Range(0, 14),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("CompleteRun")
+                                                    : "StopAtStage" + std::to_string(info.param);
+                         });
+
 // No photo ever comes: after 90 seconds the run ends with 20618 and puts everything back.
 TEST_F(ScriptRunTest, NoPhotoEndsAfterNinetySeconds)
 {
@@ -427,3 +486,4 @@ TEST_P(ScriptStopTest, StopInsideADrivenWindowClosesItAsCancel)
 INSTANTIATE_TEST_SUITE_P(Branches, ScriptStopTest,
                          ::testing::Values(StopCase{"InEditor", "frmEditor"}, StopCase{"InCorrections", "frmAdjust"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
