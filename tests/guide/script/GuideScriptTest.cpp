@@ -8,6 +8,7 @@
 #include "print/BatchRegister.h"
 #include "workspace/FrameDrag.h"
 
+#include <QAbstractItemView>
 #include <QCryptographicHash>
 #include <QTest>
 
@@ -487,3 +488,49 @@ INSTANTIATE_TEST_SUITE_P(Branches, ScriptStopTest,
                          ::testing::Values(StopCase{"InEditor", "frmEditor"}, StopCase{"InCorrections", "frmAdjust"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The window goes ----
+
+// The workspace can be deleted from the main window whatever has the focus, a demonstration
+// stopped in the format list among them: no control's focus loss or change reaches the
+// half-destroyed window (the format list's would undo the trim and lay the sheets out again
+// with the window's parts already gone).
+TEST_F(ScriptTest, TheWindowCanBeDeletedWhateverHasTheFocus)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*(TrimAndRotate&)> focus;  // the control that has the focus
+    };
+    const Case cases[] = {
+        {"format list", [](TrimAndRotate& w) -> QWidget* { return w.PhSizeCmb; }},
+        {"open format list",
+         [](TrimAndRotate& w) -> QWidget* {
+             w.PhSizeCmb->showPopup();
+             return w.PhSizeCmb->view();
+         }},
+        {"quantity box with a quantity typed",
+         [](TrimAndRotate& w) -> QWidget* {
+             w.PhQtyText->setText(QStringLiteral("9"));
+             return w.PhQtyText;
+         }},
+        {"profile list", [](TrimAndRotate& w) -> QWidget* { return w.AdjustNameList; }},
+        {"zoom list", [](TrimAndRotate& w) -> QWidget* { return w.cmbZoomPrv; }},
+        {"quantity slider", [](TrimAndRotate& w) -> QWidget* { return w.PhQtySlider; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrimAndRotate& w = Start();
+        LoadFile(w, programDir + QStringLiteral("/SampPhot/Obrazec.bmp"));
+        w.btnCut_Click();
+        ASSERT_FALSE(w.SelRectExist);
+        const std::int16_t quantity = gPhotoQty;
+        QWidget* control = c.focus(w);
+        control->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        log.reset();
+        window.reset();
+        QApplication::processEvents();
+        EXPECT_EQ(gPhotoQty, quantity);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
