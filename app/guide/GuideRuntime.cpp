@@ -3,6 +3,7 @@
 #include "workspace/IntErrors.h"
 
 #include "ui/MdiFrame.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -150,6 +151,11 @@ void CompanionDriver::Tick()
         break;
     case State::WaitDialog:
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            // The name is typed once the dialog is the active window with its focus in place.
+            if (!dialog->isActiveWindow() || dialog->focusWidget() == nullptr) {
+                ui::BringToFront(dialog);
+                break;
+            }
             Stop();
             input_->SendKeys(QStringLiteral("Obrazec.bmp{ENTER}"), dialog);
         }

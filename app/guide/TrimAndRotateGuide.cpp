@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 #include "ui/Events.h"
 #include "ui/Prompter.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -117,6 +118,18 @@ void ShowTipColour(QLineEdit* tip, long colour) {
     tip->setPalette(pal);
 }
 
+// Activation and focus reach the program as events of the window system, a little after the
+// program asked for them: a check waits this long for them before it fails.
+constexpr int kWindowSystemWaitMs = 2000;
+
+bool AwaitWindowSystem(vt::guide::GuideRuntime& rt, const std::function<bool()>& done) {
+    const auto asked = [&] {
+        ui::FollowWindowSystemFocus();
+        return done();
+    };
+    return asked() || rt.Clock->WaitUntil(asked, kWindowSystemWaitMs);
+}
+
 // The error path's message: the error catalogue shows the error being handled.
 void ReportGuideError() {
     const vt::ErrorInfo info = TakeCurrentException();
@@ -141,7 +154,10 @@ struct GuideRemembered {
     std::optional<std::int16_t> fixRotate;
     std::optional<QString> profileName, profileNameBW;
     std::optional<QString> profile, profileBW;
+    // The format chosen before the first run, with the operator's quantity and frame shape.
     std::optional<int> formatIndex;
+    int quantity = 0;
+    std::int16_t shape = 0;
 };
 
 // ---- Set-up of the window's guide parts ----
@@ -323,7 +339,11 @@ struct GuideFrame {
         vt::correction::SelectProfileInList(*w.AdjustNameList, gSelectedImParamName, gColorMode,
                                             [this] { w.AdjustNameList_Click(); });
         // 18. A repeated run keeps the format chosen before the first one.
-        if (firstRun) saved.formatIndex = w.PhSizeCmb->currentIndex();
+        if (firstRun) {
+            saved.quantity = w.PhQtySlider->value();
+            saved.shape = gShapeType;
+            saved.formatIndex = w.PhSizeCmb->currentIndex();
+        }
         // A list without that entry would leave another format chosen without a word.
         if (w.PhSizeCmb->count() < 3)
             vt::guide::RaiseGuideFailed();
@@ -478,11 +498,22 @@ struct GuideFrame {
         });
         Ignore([&] {
             if (!saved.formatIndex) return;
-            // Only the choice comes back: the format's quantity, colour and shape would
-            // override the operator's values restored above.
-            const QSignalBlocker quiet(w.PhSizeCmb);
-            w.PhSizeCmb->setCurrentIndex(*saved.formatIndex);
-            w.FormatIndex = std::int16_t(w.PhSizeCmb->currentIndex());
+            // The choice comes back without the format's own quantity, colour and shape: the
+            // operator's values come back instead, taken over as a format choice takes its
+            // values (nothing is drawn or laid out until the picture is cleared below).
+            {
+                const QSignalBlocker quiet(w.PhSizeCmb);
+                w.PhSizeCmb->setCurrentIndex(*saved.formatIndex);
+                w.FormatIndex = std::int16_t(w.PhSizeCmb->currentIndex());
+            }
+            FlagScope changing(w.FormatChanging);
+            w.PhQtySlider->setValue(saved.quantity);
+            gPhotoQty = std::int16_t(w.PhQtySlider->value());
+            w.PhQtyText->setText(QString::number(gPhotoQty));
+            if (w.optShapeType.Exists(saved.shape))
+                w.SelectShapeOption(saved.shape);
+            else
+                gShapeType = saved.shape;
         });
         Ignore([&] {
             std::int16_t noTurn = 0;
@@ -596,15 +627,14 @@ void TrimAndRotate::GuideTypeTip(const QString& text, QPlainTextEdit* box) {
 
 void TrimAndRotate::GuideMoveSlider(int index, int count) {
     vt::guide::GuideRuntime& rt = GuideRt();
-    if (rt.Names->ActiveWindowName() != QStringLiteral("frmAdjust"))
-        vt::guide::RaiseGuideFailed();
+    GuideCheckActiveWindow(QStringLiteral("frmAdjust"));
     QWidget* slider = rt.Names->Control(rt.Names->ActiveWindow(), QStringLiteral("Slider(%1)").arg(index));
     const QRect r = rt.Names->ScreenRect(slider);
     const bool down = count < 0;
     const long x = Round(r.left() + r.width() * (down ? 1.0 : 10.0) / 11.0);
     const long y = Round(r.top() + r.height() / 2.0);
     GuideGlideTo(QPoint(int(x), int(y)), 2, CursorStepDelay);
-    slider->setFocus();
+    ui::GiveFocus(slider);
     rt.Clock->Sleep(500);
     const QString key = down ? QStringLiteral("{LEFT}") : QStringLiteral("{RIGHT}");
     for (int i = 0; i < std::abs(count); ++i) {
@@ -662,12 +692,15 @@ void TrimAndRotate::GuideSleep(int milliseconds) { GuideRt().Clock->Sleep(millis
 void TrimAndRotate::GuideYield() { GuideRt().Clock->Yield(); }
 
 void TrimAndRotate::GuideCheckActiveWindow(const QString& name) {
-    if (GuideRt().Names->ActiveWindowName() != name)
+    vt::guide::GuideRuntime& rt = GuideRt();
+    if (!AwaitWindowSystem(rt, [&] { return rt.Names->ActiveWindowName() == name; }))
         vt::guide::RaiseGuideFailed();
 }
 
 void TrimAndRotate::GuideCheckFocus(const QWidget* control) {
-    if (GuideRt().Names->FocusedControlName() != control->objectName())
+    vt::guide::GuideRuntime& rt = GuideRt();
+    const QString name = control->objectName();
+    if (!AwaitWindowSystem(rt, [&] { return rt.Names->FocusedControlName() == name; }))
         vt::guide::RaiseGuideFailed();
 }
 

@@ -17,6 +17,7 @@
 #include "correction/frmAdjust.h"
 
 #include "core/Numbers.h"
+#include "ui/Windows.h"
 
 #include <QFileInfo>
 
@@ -54,7 +55,7 @@ public:
         Tip("Открываем папку на жестком диске и загружаем демонстрационный файл", 255);
         const QPoint button = w_.GuideCentre(w_.ShootBtn);
         w_.GuideGlideTo(button, 2, 3);
-        w_.ShootBtn->setFocus();
+        ui::GiveFocus(w_.ShootBtn);
         const double since = Clock().Now();
         w_.GuideCheckActiveWindow(kTrimAndRotate);
         w_.GuidePutCursor(button);
@@ -72,7 +73,7 @@ public:
         const QRect r = w_.GuideRect(w_.RotateSlider);
         const QPoint p = At(r.left() + 4.0 * r.width() / 5, r.top() + r.height() / 2.0);
         w_.GuideGlideTo(p, 2, 2 * D);
-        w_.RotateSlider->setFocus();
+        ui::GiveFocus(w_.RotateSlider);
         w_.GuideYield();
         w_.GuidePause(1);
         w_.GuidePutCursor(p);
@@ -218,7 +219,7 @@ public:
         w_.GuidePause(2);
         w_.GuideGlideTo(w_.GuideCentre(w_.BtnInEditor), 2, D);
         w_.GuideSleep(500);
-        w_.BtnInEditor->setFocus();
+        ui::GiveFocus(w_.BtnInEditor);
         w_.GuideYield();
         w_.GuideStopCheck();
         // In guide mode the hand-in returns as soon as the editor is shown.
@@ -231,7 +232,7 @@ public:
         if (QFileInfo(gAppPath + QStringLiteral("/Dress/Suit4.bmp")).isFile()) FitCostume(editor);
         w_.GuideSleep(500);
         w_.GuideGlideTo(w_.GuideCentre(editor.btnOK), 2, Half(D));
-        editor.btnOK->setFocus();
+        ui::GiveFocus(editor.btnOK);
         w_.GuidePause(1);
         editor.btnOK_Click();
         w_.setEnabled(true);
@@ -247,7 +248,7 @@ public:
         w_.GuidePause(3);
         w_.GuideGlideTo(w_.GuideCentre(w_.btnAdjust), 2, D);
         w_.GuideSleep(500);
-        w_.btnAdjust->setFocus();
+        ui::GiveFocus(w_.btnAdjust);
         w_.GuideYield();
         w_.GuideStopCheck();
         // While the guide runs the window opens without waiting for it.
@@ -259,7 +260,7 @@ public:
         frmAdjust* adjust = frmAdjust::Current();
         if (adjust == nullptr) vt::guide::RaiseGuideFailed();
         w_.GuideGlideTo(w_.GuideCentre(adjust->btnOK), 2, D);
-        adjust->btnOK->setFocus();
+        ui::GiveFocus(adjust->btnOK);
         w_.GuidePause(1);
         // Space presses the focused button: the window keeps the values and closes.
         w_.GuideRt().Input->SendKeys(QStringLiteral(" "));
@@ -333,7 +334,7 @@ public:
         ChooseFormatInOpenList(1);
         const QRect q = w_.GuideRect(w_.PhQtySlider);
         w_.GuideGlideTo(At(q.left() + q.width() / 2.0, q.top() + 3.0 * q.height() / 4), 2, D);
-        w_.PhQtySlider->setFocus();
+        ui::GiveFocus(w_.PhQtySlider);
         w_.GuidePause(1);
         w_.PhQtySlider->setValue(3);
         w_.GuidePause(1);
@@ -400,7 +401,7 @@ private:
         const QRect r = w_.GuideRect(w_.PhSizeCmb);
         const QPoint arrow = ArrowOf(r);
         w_.GuideGlideTo(arrow, 2, D);
-        w_.PhSizeCmb->setFocus();
+        ui::GiveFocus(w_.PhSizeCmb);
         w_.GuideSleep(500);
         w_.GuideCheckFocus(w_.PhSizeCmb);
         w_.GuidePutCursor(arrow);
@@ -415,7 +416,7 @@ private:
     {
         if (w_.PhSizeCmb->currentIndex() == index) return;
         if (index >= w_.PhSizeCmb->count()) vt::guide::RaiseGuideFailed();
-        w_.PhSizeCmb->setFocus();
+        ui::GiveFocus(w_.PhSizeCmb);
         w_.PhSizeCmb->setCurrentIndex(index);
     }
 
@@ -442,7 +443,7 @@ private:
         w_.GuideSleep(500);
         w_.GuideGlideTo(w_.GuideCentre(w_.btnAccum), 2, D);
         w_.GuideSleep(500);
-        w_.btnAccum->setFocus();
+        ui::GiveFocus(w_.btnAccum);
         w_.btnAccum_Click();
         w_.GuideStopCheck();
         w_.GuidePause(pauseAfter);

@@ -129,10 +129,8 @@ bool frmTutorial::Ask(QWidget* owner)
 
 void ShowGuidePrompt(QWidget* owner)
 {
+    // The window the prompt was shown over is the active one again when it has gone.
     if (!frmTutorial::Ask(owner)) return;
-    // The window the prompt was shown over is the active one again (the demonstration checks
-    // it), also on a desktop that does not hand activation back by itself.
-    if (owner != nullptr) owner->window()->activateWindow();
     // The prompt is gone from the screen before the demonstration starts.
     ui::DoEvents();
     TrimAndRotate* workspace = qobject_cast<TrimAndRotate*>(StartupWorkspace());

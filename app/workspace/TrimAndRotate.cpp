@@ -90,9 +90,18 @@ TrimAndRotate::TrimAndRotate(QWidget* parent) : QWidget(parent) {
 
 TrimAndRotate::~TrimAndRotate() {
     if (qApp) qApp->removeEventFilter(this);
-    // The focus leaving the quantity box while the window goes away must not lay out anew.
-    if (PhQtyText) PhQtyText->disconnect(this);
-    if (PhQtySlider) PhQtySlider->disconnect(this);
+    // The controls go after this body, when the window's own parts are gone already; while
+    // they go the focus leaves them and their values change. Nothing of that may reach this
+    // window: its helper objects stop filtering the controls' events, and every connection
+    // from a control to the window is cut.
+    QList<QObject*> helpers;
+    for (QObject* child : children())
+        if (!child->isWidgetType()) helpers << child;
+    for (QObject* part : findChildren<QObject*>()) {
+        if (part->isWidgetType())
+            for (QObject* helper : std::as_const(helpers)) part->removeEventFilter(helper);
+        QObject::disconnect(part, nullptr, this, nullptr);
+    }
 }
 
 void TrimAndRotate::CreateControls() {

@@ -1,4 +1,5 @@
 #include "ui/Prompter.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -33,7 +34,9 @@ public:
     ActivationReturn() : active_(QApplication::activeWindow()) {}
     ~ActivationReturn()
     {
-        if (active_ && active_->isVisible() && QApplication::activeWindow() == nullptr) active_->activateWindow();
+        if (!active_ || !active_->isVisible()) return;
+        const QWidget* now = QApplication::activeWindow();
+        if (now == nullptr || !now->isVisible()) BringToFront(active_);
     }
     ActivationReturn(const ActivationReturn&) = delete;
     ActivationReturn& operator=(const ActivationReturn&) = delete;

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 namespace ui {
@@ -75,20 +76,61 @@ void CentreOver(QWidget* window, QWidget* owner)
     window->move(g.topLeft());
 }
 
+void FollowWindowSystemFocus()
+{
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (focus == nullptr || QApplication::activePopupWidget() != nullptr) return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != focus) continue;
+        if (top->windowType() != Qt::Popup && QApplication::activeWindow() != top) QApplication::setActiveWindow(top);
+        return;
+    }
+}
+
+void BringToFront(QWidget* widget)
+{
+    if (widget == nullptr) return;
+    QWidget* window = widget->window();
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+    // A window the window system has focused already gets no new report of it: a request
+    // would change nothing there.
+    FollowWindowSystemFocus();
+    if (QApplication::activeWindow() != window) window->activateWindow();
+}
+
+void GiveFocus(QWidget* control)
+{
+    if (control == nullptr) return;
+    if (!control->isActiveWindow()) BringToFront(control);
+    control->setFocus(Qt::OtherFocusReason);
+}
+
 void ShowModal(QWidget* window, QWidget* owner)
 {
     if (window == nullptr) return;
     AttachToOwner(window, owner, Qt::Dialog);
     window->setWindowModality(Qt::ApplicationModal);
     QPointer<QWidget> guard(window);
+    // An X server without a window manager gives the focus back to no window when this one
+    // goes; the window system reports the one that loses it as active for a while longer.
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    if (!previous && owner != nullptr) previous = owner->window();
+    const auto handBack = [&] {
+        if (!previous || !previous->isVisible() || previous == window) return;
+        QWidget* active = QApplication::activeWindow();
+        if (active == nullptr || active == guard.data() || !active->isVisible()) BringToFront(previous);
+    };
     if (Driver()) {
         window->show();
         Driver()(window);
         if (guard && guard->isVisible()) guard->hide();
+        handBack();
         return;
     }
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
         dialog->exec();
+        handBack();
         return;
     }
     QEventLoop loop;
@@ -98,6 +140,7 @@ void ShowModal(QWidget* window, QWidget* owner)
     window->activateWindow();
     if (guard && guard->isVisible()) loop.exec(QEventLoop::DialogExec);
     if (guard) guard->removeEventFilter(&watcher);
+    handBack();
 }
 
 void ShowModeless(QWidget* window, QWidget* owner)
@@ -105,8 +148,7 @@ void ShowModeless(QWidget* window, QWidget* owner)
     if (window == nullptr) return;
     AttachToOwner(window, owner, Qt::Window);
     window->show();
-    window->raise();
-    window->activateWindow();
+    BringToFront(window);
 }
 
 }  // namespace ui

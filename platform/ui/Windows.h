@@ -10,12 +10,25 @@ class QWidget;
 namespace ui {
 
 // Shows `window` application-modal on top of `owner` (may be null) and returns once the
-// window has been hidden, closed or destroyed. A QDialog runs its own exec().
+// window has been hidden, closed or destroyed. A QDialog runs its own exec(). The window
+// that was active before it (else the owner's window) is the active one again afterwards,
+// also on a desktop that hands activation back to no window by itself.
 void ShowModal(QWidget* window, QWidget* owner);
 // Shows `window` as a top-level window kept on top of `owner` (may be null).
 void ShowModeless(QWidget* window, QWidget* owner);
 // Centres `window` over `owner` (over the screen when there is no owner).
 void CentreOver(QWidget* window, QWidget* owner);
+
+// The program's active window follows the window system's reports of the window it focused;
+// a report that came while a popup was open, or while the window that had the focus was
+// going, is missed. This makes the active window the one the window system reported last.
+void FollowWindowSystemFocus();
+// Raises the top-level window of `widget` and asks the window system to make it the active
+// window. With or without a window manager, activation on X11 arrives later, as an event.
+void BringToFront(QWidget* widget);
+// Gives `control` the keyboard focus as a click on it would: its window is brought to the
+// front first when it is not the active one.
+void GiveFocus(QWidget* control);
 
 // A modal driver gets the shown window in place of the modal event loop; when it returns
 // and the window is still visible, the window is hidden. Returns the previous driver.

@@ -14,6 +14,7 @@
 #include "ui/Keys.h"
 #include "ui/Prompter.h"
 #include "ui/Units.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -139,6 +140,9 @@ void frmEditor::ShowWindow()
     }
     show();
     raise();
+    // The window that holds the editor is the active one, also where no window manager
+    // activates a window by itself.
+    ui::BringToFront(this);
 }
 
 void frmEditor::HideWindow()

@@ -2,6 +2,7 @@
 // it ends, and that every way puts back what it changed.
 
 #include "GuideFixture.h"
+#include "ToolBarChoice.h"
 
 #include "guide/GuideBackup.h"
 #include "guide/GuideRoutines.h"
@@ -483,8 +484,11 @@ TEST_P(GuideStops, EveryEndPutsBackWhatTheGuideChanged)
 {
     const StopCase& c = GetParam();
     TrimAndRotate& w = Start();
-    // The chosen format brings its own colour mode: the operator's black-and-white work comes after it.
+    // The chosen format brings its own colour mode, quantity and shape: the operator's
+    // black-and-white work, quantity and shape come after it.
     w.PhSizeCmb->setCurrentIndex(1);
+    w.PhQtySlider->setValue(7);
+    w.SelectShapeOption(5);
     gFixRotate = 1;
     gColorMode = false;
     gOpenPhotoFolder = QStringLiteral("/photos/mine");
@@ -530,8 +534,7 @@ TEST_P(GuideStops, EveryEndPutsBackWhatTheGuideChanged)
     ExpectPutBack(w);
     EXPECT_TRUE(Snapshot() == before);
     EXPECT_TRUE(w.mnuViewFrameMem->isChecked());
-    EXPECT_EQ(w.PhSizeCmb->currentIndex(), 1);
-    EXPECT_EQ(w.FormatIndex, 1);
+    vt::test::ExpectToolBarChoice(w, 1, 7, 5);
     EXPECT_FALSE(w.chkAllowPhRotate->isChecked() == gOptimizePrint);
 }
 
@@ -734,3 +737,4 @@ TEST_F(GuideTest, StartUpPutsKeptProfilesBack)
     RestoreGuideBackup();
     EXPECT_EQ(StoreBytes(), store);
 }
+

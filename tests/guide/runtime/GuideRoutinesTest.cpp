@@ -179,6 +179,54 @@ TEST_F(RoutineTest, SliderKeysAimAtTheSliderEndTheyMoveTowards)
     vt::test::ExpectNumberedError(20618, [&] { w.GuideMoveSlider(4, 1); });
 }
 
+// The checks of the active window and of the focused control wait for them as the window
+// system reports them, handling events, up to two seconds; only a wait that ends without
+// them fails with 20618.
+TEST_F(RoutineTest, ChecksWaitUpToTwoSecondsForTheWindowSystem)
+{
+    TrimAndRotate& w = Start();
+    QWidget editor;
+    editor.setObjectName(QStringLiteral("frmEditor"));
+    struct Check {
+        const char* label;
+        std::function<void()> run;
+    };
+    const Check checks[] = {{"active window", [&] { w.GuideCheckActiveWindow(QStringLiteral("TrimAndRotate")); }},
+                            {"focused control", [&] { w.GuideCheckFocus(w.PhSizeCmb); }}};
+    struct Case {
+        const char* label;
+        int arrivesAfterMs;  // -1: never
+        bool passes;
+    };
+    const Case cases[] = {{"at once", 0, true}, {"after 1.9 s", 1900, true}, {"after 2.1 s", 2100, false}, {"never", -1, false}};
+    for (const Check& check : checks) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(check.label) + ", " + c.label);
+            const double start = clock->Now();
+            const auto arrive = [&] {
+                if (c.arrivesAfterMs < 0 || clock->Now() - start < c.arrivesAfterMs / 1000.0) return;
+                names->active = &w;
+                names->focused = QStringLiteral("PhSizeCmb");
+            };
+            names->active = &editor;
+            names->focused = QStringLiteral("ShootBtn");
+            arrive();
+            clock->OnYield = arrive;
+            const int yieldsBefore = clock->Yields();
+            if (c.passes) {
+                check.run();
+                EXPECT_NEAR(clock->Now() - start, std::max(0, c.arrivesAfterMs) / 1000.0, 0.05);
+                if (c.arrivesAfterMs == 0) EXPECT_EQ(clock->Yields(), yieldsBefore);
+            } else {
+                vt::test::ExpectNumberedError(20618, check.run);
+                EXPECT_NEAR(clock->Now() - start, 2.0, 0.05);
+                EXPECT_GT(clock->Yields(), yieldsBefore + 10);  // events were handled meanwhile
+            }
+            clock->OnYield = nullptr;
+        }
+    }
+}
+
 TEST_F(RoutineTest, TwipsInsideAControlUseEachAxisOwnTwipsPerPixel)
 {
     TrimAndRotate& w = Start();

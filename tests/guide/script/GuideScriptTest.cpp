@@ -2,11 +2,13 @@
 // and the branches where it skips a step, stops or fails.
 
 #include "ScriptFixture.h"
+#include "ToolBarChoice.h"
 
 #include "correction/ImageAdjustment.h"
 #include "print/BatchRegister.h"
 #include "workspace/FrameDrag.h"
 
+#include <QAbstractItemView>
 #include <QCryptographicHash>
 #include <QTest>
 
@@ -318,6 +320,64 @@ TEST_F(ScriptRunTest, UnequalTwipsPerPixelUseEachAxisOwn)
     ExpectNothingOfTheGuideLeft(w);
 }
 
+namespace {
+
+// Copies of the current photo laid out on the single-print sheets.
+int LaidOutCopies(const TrimAndRotate& w)
+{
+    int copies = 0;
+    for (std::size_t s = 1; s < w.Layout.SingleSheets.size(); ++s)
+        for (std::size_t b = 1; b < w.Layout.SingleSheets[s].Blocks.size(); ++b)
+            for (std::size_t i = 1; i < w.Layout.SingleSheets[s].Blocks[b].Items.size(); ++i)
+                copies += !w.Layout.SingleSheets[s].Blocks[b].Items[i].IsSignature;
+    return copies;
+}
+
+}  // namespace
+
+// Stopped at the start of a stage (0: the complete run answered "Нет"), the demonstration
+// leaves the operator's format, quantity and frame shape in force, although it chose three
+// formats of other quantities and shapes; the next photo is laid out with them.
+class ScriptEndTest : public ScriptRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScriptEndTest, TheOperatorsFormatQuantityAndShapeComeBack)
+{
+    const int stopAt = GetParam();
+    gPhotoFormats[0].Shape = 3;
+    gPhotoFormats[1].Shape = 1;
+    gPhotoFormats[2].Shape = 4;
+    TrimAndRotate& w = Start();
+    w.PhSizeCmb->setCurrentIndex(1);
+    w.PhQtySlider->setValue(7);
+    w.SelectShapeOption(5);
+    const bool colour = gColorMode;
+    onStage = [&](int n) {
+        if (n == stopAt) w.GuideStopRequested = true;
+    };
+    if (stopAt != 1) ExpectSampleChosen();
+    if (stopAt == 0)
+        ExpectFinalNo();
+    else
+        prompts->ExpectMessage(ui::MsgResult::OK, kAborted);
+    w.TutorStep1();
+
+    ASSERT_EQ(stages.back(), stopAt == 0 ? 14 : stopAt);
+    vt::test::ExpectToolBarChoice(w, 1, 7, 5);
+    EXPECT_EQ(gColorMode, colour);
+    ExpectNothingOfTheGuideLeft(w);
+
+    LoadFile(w, programDir + QStringLiteral("/SampPhot/Obrazec.bmp"));
+    w.btnCut_Click();
+    EXPECT_EQ(LaidOutCopies(w), 7);
+    EXPECT_EQ(gShapeType, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, ScriptEndTest, ::testing::Range(0, 14),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("CompleteRun")
+                                                    : "StopAtStage" + std::to_string(info.param);
+                         });
+
 // No photo ever comes: after 90 seconds the run ends with 20618 and puts everything back.
 TEST_F(ScriptRunTest, NoPhotoEndsAfterNinetySeconds)
 {
@@ -427,3 +487,50 @@ TEST_P(ScriptStopTest, StopInsideADrivenWindowClosesItAsCancel)
 INSTANTIATE_TEST_SUITE_P(Branches, ScriptStopTest,
                          ::testing::Values(StopCase{"InEditor", "frmEditor"}, StopCase{"InCorrections", "frmAdjust"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The window goes ----
+
+// The workspace can be deleted from the main window whatever has the focus, a demonstration
+// stopped in the format list among them: no control's focus loss or change reaches the
+// half-destroyed window (the format list's would undo the trim and lay the sheets out again
+// with the window's parts already gone).
+TEST_F(ScriptTest, TheWindowCanBeDeletedWhateverHasTheFocus)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*(TrimAndRotate&)> focus;  // the control that has the focus
+    };
+    const Case cases[] = {
+        {"format list", [](TrimAndRotate& w) -> QWidget* { return w.PhSizeCmb; }},
+        {"open format list",
+         [](TrimAndRotate& w) -> QWidget* {
+             w.PhSizeCmb->showPopup();
+             return w.PhSizeCmb->view();
+         }},
+        {"quantity box with a quantity typed",
+         [](TrimAndRotate& w) -> QWidget* {
+             w.PhQtyText->setText(QStringLiteral("9"));
+             return w.PhQtyText;
+         }},
+        {"profile list", [](TrimAndRotate& w) -> QWidget* { return w.AdjustNameList; }},
+        {"zoom list", [](TrimAndRotate& w) -> QWidget* { return w.cmbZoomPrv; }},
+        {"quantity slider", [](TrimAndRotate& w) -> QWidget* { return w.PhQtySlider; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrimAndRotate& w = Start();
+        LoadFile(w, programDir + QStringLiteral("/SampPhot/Obrazec.bmp"));
+        w.btnCut_Click();
+        ASSERT_FALSE(w.SelRectExist);
+        const std::int16_t quantity = gPhotoQty;
+        QWidget* control = c.focus(w);
+        control->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        log.reset();
+        window.reset();
+        QApplication::processEvents();
+        EXPECT_EQ(gPhotoQty, quantity);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}

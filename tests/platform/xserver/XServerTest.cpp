@@ -1,24 +1,14 @@
 #include "XServer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 bool WantsWindowManager()
 {
@@ -41,9 +31,9 @@ TEST(PrivateXServer, ScreenHasTheVariantsSizeAndAWindowActivates)
     w.resize(300, 200);
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &w; }));
+    ASSERT_TRUE(vt::test::HandleEventsUntil([&] { return QApplication::activeWindow() == &w; }));
     if (x.windowManager) {
         // A managed window is framed: its frame is larger than its client area.
-        ASSERT_TRUE(WaitFor([&] { return w.frameGeometry().height() > w.geometry().height(); }));
+        ASSERT_TRUE(vt::test::HandleEventsUntil([&] { return w.frameGeometry().height() > w.geometry().height(); }));
     }
 }

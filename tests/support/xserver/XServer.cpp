@@ -1,5 +1,8 @@
 #include "XServer.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -182,5 +185,13 @@ const XServerState& StartPrivateXServer()
 }
 
 const XServerState& PrivateXServer() { return g_state; }
+
+bool HandleEventsUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
 
 }  // namespace vt::test

@@ -9,6 +9,7 @@
 //   VT_X_WM      "openbox" to run the window manager, anything else for none
 // When no X server can start, the tests skip with the reason (VT_REQUIRE_X).
 
+#include <functional>
 #include <string>
 
 namespace vt::test {
@@ -28,6 +29,10 @@ const XServerState& StartPrivateXServer();
 
 // The state of the server started for this process.
 const XServerState& PrivateXServer();
+
+// Handles events until `done` holds (true) or `ms` milliseconds have passed (false): what the
+// window system does reaches the program as events, a little after it was asked for.
+bool HandleEventsUntil(const std::function<bool()>& done, int ms = 5000);
 
 }  // namespace vt::test
 
