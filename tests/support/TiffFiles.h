@@ -196,7 +196,7 @@ inline QByteArray TiffFile(const TiffSpec& s)
             }
     }
     // Without pixels the strip or tile arrays are still written, all empty.
-    if (!s.writePixels) ok = TIFFWriteCheck(t, tiled ? 1 : 0, "test") && TIFFSetupStrips(t);
+    if (!s.writePixels) ok = TIFFWriteCheck(t, tiled ? 1 : 0, "test");
     if (ok) ok = TIFFWriteDirectory(t) != 0;
     TIFFClose(t);
     return ok ? sink.bytes : QByteArray();

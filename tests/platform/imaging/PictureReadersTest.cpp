@@ -107,7 +107,7 @@ std::vector<uint16_t> ColourMap(int bits)
     std::vector<uint16_t> map;
     const int n = 1 << bits;
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < n; ++i) map.push_back(uint16_t((i * 40503 + c * 21011) & 0xFFFF));
+        for (int i = 0; i < n; ++i) map.push_back(uint16_t((unsigned(i) * 40503u + unsigned(c) * 21011u) & 0xFFFFu));
     return map;
 }
 
