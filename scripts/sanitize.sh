@@ -13,6 +13,9 @@ kinds=("$@")
 if [ ${#kinds[@]} -eq 0 ]; then kinds=(address thread); fi
 thread_tests=(test_camera test_camera_control test_platform_com test_platform_registry test_platform_core
               test_platform_sysinfo test_sources_scanner)
+# The scanner's reader thread runs under ThreadSanitizer against the scripted device of
+# test_sources_scanner; SANE's own test backend starts threads from uninstrumented code, which
+# ThreadSanitizer cannot follow, so test_sources_scanning runs under AddressSanitizer only.
 for kind in "${kinds[@]}"; do
   case "$kind" in
     address)
@@ -28,8 +31,11 @@ for kind in "${kinds[@]}"; do
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
       -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
   fi
+  # Qt and the system libraries are not built for ThreadSanitizer: their own locking is invisible
+  # to it, so only the accesses of our instrumented code are checked.
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1 \
+         LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan-system.supp"
   if [ "$kind" = address ]; then
     cmake --build "$dir" -j "$JOBS"
     # The fuzz targets are clang's and have runs of their own (make fuzz).

@@ -9,8 +9,11 @@
 
 // Row loops built for the widest vector units, the one to run picked when the program
 // starts. A build for measuring on processors without AVX-512 leaves those variants out
-// (VT_NO_AVX512, the CMake option VT_AVX512=OFF).
-#if defined(__x86_64__) && !defined(VT_NO_AVX512)
+// (VT_NO_AVX512, the CMake option VT_AVX512=OFF). Under ThreadSanitizer there is one variant:
+// the picking runs while libraries are relocated, before that sanitizer's run time is up.
+#if defined(__SANITIZE_THREAD__)
+#define VT_ROW_LOOP
+#elif defined(__x86_64__) && !defined(VT_NO_AVX512)
 #define VT_ROW_LOOP [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
 #elif defined(__x86_64__)
 #define VT_ROW_LOOP [[gnu::target_clones("avx2", "default")]]
