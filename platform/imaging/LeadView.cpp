@@ -370,8 +370,12 @@ const QImage& LeadControl::ShownAtViewSize(const QRect& source, const QSize& siz
         viewIntensity_ != paintIntensity_ || viewContrast_ != paintContrast_) {
         const QImage& whole = picture_.Image();
         const QImage part = source == whole.rect() ? whole : whole.copy(source);
-        // Fewer pixels to adjust than the picture has: the view's own.
-        imaging::Picture scaled(part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        // Fewer pixels to adjust than the picture has: the view's own. A live frame reduced
+        // into the pixels of the frame before.
+        QImage reduced = std::move(viewShown_);
+        if (!imaging::ReduceByAreaInto(part, size, reduced))
+            reduced = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        imaging::Picture scaled(std::move(reduced));
         imaging::ApplyChannelTable(scaled, imaging::Compose(imaging::IntensityTable(paintIntensity_),
                                                             imaging::ContrastTable(paintContrast_)));
         viewShown_ = scaled.Image();

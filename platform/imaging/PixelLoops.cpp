@@ -3,6 +3,7 @@
 #include "imaging/KitErrors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <array>
@@ -567,6 +568,120 @@ void CopyInsideRegion(Picture& pic, const QImage& worked)
     pic.ForEachSpan([&](int y, int x0, int x1) {
         std::memcpy(img.scanLine(y) + x0 * bpp, worked.constScanLine(y) + x0 * bpp, std::size_t((x1 - x0) * bpp));
     });
+}
+
+namespace {
+
+// Each destination pixel covers at most three source pixels when the picture is reduced to no
+// less than half: their weights, the share of the pixel each covers in 256ths, summing to 256.
+struct ThreeTaps {
+    std::vector<int> first;       // the first of the three source pixels
+    std::vector<quint16> weight;  // three per destination pixel
+};
+
+ThreeTaps TapsFor(int source, int target)
+{
+    ThreeTaps t;
+    const double step = double(source) / target;
+    t.first.resize(std::size_t(target));
+    t.weight.assign(std::size_t(target) * 3, 0);
+    for (int d = 0; d < target; ++d) {
+        const double from = d * step, to = (d + 1) * step;
+        const int i0 = int(from), i1 = std::min({source, int(std::ceil(to)), i0 + 3});
+        const int first = std::max(0, std::min(i0, source - 3));
+        int sum = 0, largest = i0 - first;
+        quint16* w = &t.weight[std::size_t(d) * 3];
+        for (int i = i0; i < i1; ++i) {
+            const double covered = std::min(to, double(i + 1)) - std::max(from, double(i));
+            w[i - first] = quint16(std::lround(covered / step * 256));
+            sum += w[i - first];
+            if (w[i - first] > w[largest]) largest = i - first;
+        }
+        w[largest] = quint16(w[largest] + 256 - sum);
+        t.first[std::size_t(d)] = first;
+    }
+    return t;
+}
+
+// Three source rows weighted into one, byte by byte.
+VT_ROW_LOOP
+void WeighRows(const uchar* a, const uchar* b, const uchar* c, unsigned wa, unsigned wb, unsigned wc, int n, uchar* out)
+{
+    for (int i = 0; i < n; ++i) out[i] = uchar((quint16(a[i] * wa + b[i] * wb + c[i] * wc) + 128u) >> 8);
+}
+
+// The weights of ThreeTaps laid out for WeighColumns: per destination pixel, the first two
+// source pixels' weights for their four channels, then the third's and four zeros.
+std::vector<std::array<qint16, 16>> ChannelWeights(const ThreeTaps& t)
+{
+    std::vector<std::array<qint16, 16>> lanes(t.first.size());
+    for (std::size_t d = 0; d < lanes.size(); ++d)
+        for (int ch = 0; ch < 4; ++ch) {
+            lanes[d][std::size_t(ch)] = qint16(t.weight[d * 3]);
+            lanes[d][std::size_t(4 + ch)] = qint16(t.weight[d * 3 + 1]);
+            lanes[d][std::size_t(8 + ch)] = qint16(t.weight[d * 3 + 2]);
+            lanes[d][std::size_t(12 + ch)] = 0;
+        }
+    return lanes;
+}
+
+// Each destination pixel from its three source pixels of one row (the row has 16 spare bytes
+// at its end for the loads).
+void WeighColumns(const uchar* in, const ThreeTaps& t, const std::vector<std::array<qint16, 16>>& lanes, int n,
+                  QRgb* out)
+{
+#if defined(__x86_64__)
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    for (int d = 0; d < n; ++d) {
+        const qint16* w = lanes[std::size_t(d)].data();
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + std::size_t(t.first[std::size_t(d)]) * 4));
+        const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+        const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8)));
+        __m128i sum = _mm_add_epi16(lo, hi);
+        sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+        out[d] = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+    }
+#else
+    (void)lanes;
+    for (int d = 0; d < n; ++d) {
+        const quint16* w = &t.weight[std::size_t(d) * 3];
+        const uchar* p = in + std::size_t(t.first[std::size_t(d)]) * 4;
+        QRgb v = 0;
+        for (int ch = 0; ch < 4; ++ch)
+            v |= QRgb((quint16(p[ch] * w[0] + p[4 + ch] * w[1] + p[8 + ch] * w[2]) + 128u) >> 8) << (8 * ch);
+        out[d] = v;
+    }
+#endif
+}
+
+}  // namespace
+
+bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst)
+{
+    const int sw = src.width(), sh = src.height(), dw = size.width(), dh = size.height();
+    if (src.format() != QImage::Format_RGB32 || dw <= 0 || dh <= 0 || sw < 3 || sh < 3) return false;
+    // Reduced in both directions, to no less than half.
+    if (dw >= sw || dh >= sh || 2 * dw < sw || 2 * dh < sh) return false;
+    if (dst.size() != size || dst.format() != src.format() || !dst.isDetached()) {
+        dst = AllocateImage(dw, dh, src.format());
+        if (dst.isNull()) RaiseKitError(kerr::NoMemory);
+    }
+    const ThreeTaps across = TapsFor(sw, dw), down = TapsFor(sh, dh);
+    const std::vector<std::array<qint16, 16>> lanes = ChannelWeights(across);
+    uchar* const out = dst.bits();
+    const qsizetype stride = dst.bytesPerLine();
+    ForRowBands(dh, qint64(sw) * sh, [&](int firstRow, int lastRow) {
+        std::vector<uchar> row(std::size_t(sw) * 4 + 16);
+        for (int y = firstRow; y < lastRow; ++y) {
+            const int f = down.first[std::size_t(y)];
+            const quint16* w = &down.weight[std::size_t(y) * 3];
+            WeighRows(src.constScanLine(f), src.constScanLine(f + 1), src.constScanLine(f + 2), w[0], w[1], w[2], sw * 4,
+                      row.data());
+            WeighColumns(row.data(), across, lanes, dw, reinterpret_cast<QRgb*>(out + stride * y));
+        }
+    });
+    return true;
 }
 
 }  // namespace imaging

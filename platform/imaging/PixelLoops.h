@@ -67,6 +67,12 @@ QImage BoxBlur(const QImage& src, int before, int after);
 // The same into `dst`, which keeps its buffer when it already has the size and format.
 void BoxBlurInto(const QImage& src, int before, int after, QImage& dst);
 
+// The area mean of `src` (32-bit colour without alpha: RGB32) at `size`, into `dst`, which keeps
+// its buffer when it has that size and format. For reductions to between half and the whole in
+// each direction, the case of a live frame shown in its view: false, with `dst` untouched,
+// for other formats and sizes. Levels are within one of an exact area mean.
+bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst);
+
 namespace detail {
 // The row loops use the widest vector instructions the processor has; tests switch them
 // off to check that the plain loops give the very same pixels.

@@ -2,6 +2,7 @@
 // keys, key signals, the mouse unit, and painting reduced views from reduced copies.
 
 #include "imaging/LeadControl.h"
+#include "imaging/PixelLoops.h"
 #include "imaging/ReducedCopies.h"
 
 #include "TestPictures.h"
@@ -91,6 +92,71 @@ TEST_F(View, ReducedCopiesAverageTwoByTwoBlocks)
     EXPECT_EQ(g[0].format(), QImage::Format_Grayscale8);
     EXPECT_EQ(g[0].constScanLine(0)[0], 64);  // 255 / 4 rounded
     EXPECT_EQ(g[0].constScanLine(0)[1], 0);
+}
+
+// The share of each source pixel in a destination pixel, in each direction, computed plainly.
+double Covered(int i, int d, double step)
+{
+    return std::max(0.0, std::min(double(i + 1), (d + 1) * step) - std::max(double(i), d * step)) / step;
+}
+
+TEST_F(View, AFrameReducedForItsViewIsTheAreaMeanOfItsPixels)
+{
+    // A preview frame turned and fitted, sizes just over half, odd sizes, a small reduction.
+    for (const auto [from, to] : {std::pair{QSize(480, 640), QSize(270, 360)}, {QSize(101, 99), QSize(51, 50)},
+                                  {QSize(37, 23), QSize(19, 12)}, {QSize(10, 10), QSize(9, 9)},
+                                  {QSize(640, 480), QSize(320, 479)}}) {
+        const QImage src = Noise(from.width(), from.height()).Image();
+        QImage dst;
+        ASSERT_TRUE(ReduceByAreaInto(src, to, dst)) << from.width() << "x" << from.height();
+        ASSERT_EQ(dst.size(), to);
+        const double sx = double(from.width()) / to.width(), sy = double(from.height()) / to.height();
+        int worst = 0;
+        for (int y = 0; y < to.height(); ++y)
+            for (int x = 0; x < to.width(); ++x)
+                for (int shift = 0; shift < 24; shift += 8) {
+                    double mean = 0;
+                    for (int j = int(y * sy); j < std::min(from.height(), int(y * sy) + 3); ++j)
+                        for (int i = int(x * sx); i < std::min(from.width(), int(x * sx) + 3); ++i)
+                            mean += Covered(i, x, sx) * Covered(j, y, sy) * ((src.pixel(i, j) >> shift) & 0xff);
+                    worst = std::max(worst, std::abs(int((dst.pixel(x, y) >> shift) & 0xff) - int(std::lround(mean))));
+                }
+        EXPECT_LE(worst, 1) << from.width() << "x" << from.height() << " to " << to.width() << "x" << to.height();
+    }
+
+    // A flat picture stays its colour to the last pixel.
+    QImage flat(333, 250, QImage::Format_RGB32);
+    flat.fill(qRgb(200, 100, 50));
+    QImage dst;
+    ASSERT_TRUE(ReduceByAreaInto(flat, QSize(200, 150), dst));
+    EXPECT_EQ(dst.pixel(0, 0), qRgb(200, 100, 50));
+    EXPECT_EQ(dst.pixel(199, 149), qRgb(200, 100, 50));
+
+    // The buffer of the frame before takes the next one; other reductions, enlargements and
+    // pictures with alpha are left to the general scaling, with the buffer untouched.
+    const uchar* kept = dst.constBits();
+    ASSERT_TRUE(ReduceByAreaInto(flat, QSize(200, 150), dst));
+    EXPECT_EQ(dst.constBits(), kept);
+    for (const QSize other : {QSize(166, 125), QSize(333, 150), QSize(400, 300)})
+        EXPECT_FALSE(ReduceByAreaInto(flat, other, dst)) << other.width() << "x" << other.height();
+    EXPECT_FALSE(ReduceByAreaInto(flat.convertToFormat(QImage::Format_ARGB32), QSize(200, 150), dst));
+    EXPECT_EQ(dst.constBits(), kept);
+}
+
+TEST_F(View, ALiveFrameIsShownReducedWithTheDisplayBrightness)
+{
+    // A frame larger than its view, shown darker: the reduced frame, each level 64 lower.
+    LeadControl c;
+    c.resize(270, 360);
+    c.SetPaintIntensity(-250);
+    QImage frame(480, 640, QImage::Format_RGB32);
+    frame.fill(qRgb(200, 150, 100));
+    c.SetBitmap(Picture(frame));
+    c.SetDisplayRect(QRect(0, 0, 270, 360));
+    const QImage shown = Painted(c);
+    EXPECT_EQ(shown.pixel(0, 0) & 0xffffffu, 0x885624u);
+    EXPECT_EQ(shown.pixel(135, 180) & 0xffffffu, 0x885624u);
+    EXPECT_EQ(shown.pixel(269, 359) & 0xffffffu, 0x885624u);
 }
 
 TEST_F(View, EveryPixelOfAWideReducedCopyIsTheRoundedAverageOfItsBlock)
