@@ -14,6 +14,7 @@
 
 #include "core/Numbers.h"
 #include "imaging/Combine.h"
+#include "imaging/PixelLoops.h"
 #include "ui/Events.h"
 #include "ui/Prompter.h"
 
@@ -138,27 +139,32 @@ bool frmEditor::PasteCostume(const QRect& now)
     for (int i = 0; i < now.width(); ++i)
         column[std::size_t(i)] = int(std::min(sw - 1, (2LL * (now.left() + i - CostumeLeft) + 1) * sw / (2 * dw)));
     QImage& out = LeadMain->MutablePicture().Pixels();
-    // A row of the costume at the rectangle's width, white as 0xffffffff; made again only when
-    // the costume row changes.
-    std::vector<QRgb> costumeRow(std::size_t(now.width()));
-    int rowMade = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        if (y < now.top() || y > now.bottom()) {
-            std::memcpy(o + area.left(), s + area.left(), std::size_t(area.width()) * 4);
-            continue;
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    // Bands of rows on several threads: the pass is as long as the rectangle is large.
+    imaging::ForRowBands(area.height(), qint64(area.width()) * area.height(), [&](int first, int last) {
+        // A row of the costume at the rectangle's width, white as 0xffffffff; made again only
+        // when the costume row changes.
+        std::vector<QRgb> costumeRow(std::size_t(now.width()));
+        int rowMade = -1;
+        for (int y = area.top() + first; y < area.top() + last; ++y) {
+            auto* o = reinterpret_cast<QRgb*>(outBits + outStride * y);
+            const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+            if (y < now.top() || y > now.bottom()) {
+                std::memcpy(o + area.left(), s + area.left(), std::size_t(area.width()) * 4);
+                continue;
+            }
+            std::memcpy(o + area.left(), s + area.left(), std::size_t(now.left() - area.left()) * 4);
+            std::memcpy(o + now.right() + 1, s + now.right() + 1, std::size_t(area.right() - now.right()) * 4);
+            const int cy = int(std::min(sh - 1, (2LL * (y - CostumeTop) + 1) * sh / (2 * dh)));
+            if (cy != rowMade) {
+                const auto* c = reinterpret_cast<const QRgb*>(costume.constScanLine(cy));
+                for (std::size_t i = 0; i < costumeRow.size(); ++i) costumeRow[i] = c[column[i]] | 0xff000000u;
+                rowMade = cy;
+            }
+            KeyedRow(o + now.left(), s + now.left(), costumeRow.data(), now.width());
         }
-        std::memcpy(o + area.left(), s + area.left(), std::size_t(now.left() - area.left()) * 4);
-        std::memcpy(o + now.right() + 1, s + now.right() + 1, std::size_t(area.right() - now.right()) * 4);
-        const int cy = int(std::min(sh - 1, (2LL * (y - CostumeTop) + 1) * sh / (2 * dh)));
-        if (cy != rowMade) {
-            const auto* c = reinterpret_cast<const QRgb*>(costume.constScanLine(cy));
-            for (std::size_t i = 0; i < costumeRow.size(); ++i) costumeRow[i] = c[column[i]] | 0xff000000u;
-            rowMade = cy;
-        }
-        KeyedRow(o + now.left(), s + now.left(), costumeRow.data(), now.width());
-    }
+    });
     LeadMain->PictureRectChanged(area);
     return true;
 }
