@@ -3,7 +3,9 @@
 #include "imaging/CodecParts.h"
 #include "imaging/Codecs.h"
 #include "imaging/KitErrors.h"
+#include "imaging/PixelLoops.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -110,6 +112,13 @@ bool UnpackRow(const uchar* in, qsizetype inLen, std::vector<uchar>& out)
     return true;
 }
 
+// Three planes of 8-bit levels laid out as opaque pixels, in a loop the vector units take whole.
+VT_ROW_LOOP
+void InterleaveRow(const uchar* r, const uchar* g, const uchar* b, QRgb* out, int n)
+{
+    for (int x = 0; x < n; ++x) out[x] = 0xFF000000u | uint(r[x]) << 16 | uint(g[x]) << 8 | b[x];
+}
+
 inline uchar To8(const uchar* s, int x, bool wide)
 {
     if (!wide) return s[x];
@@ -193,43 +202,57 @@ Picture DecodePsd(const QByteArray& data)
     QImage img = AllocateImage(int(width), int(height), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (img.isNull()) RaiseKitError(kerr::NoMemory);
 
-    std::vector<std::vector<uchar>> unpacked(compression == 1 ? std::size_t(needed) : 0,
-                                             std::vector<uchar>(std::size_t(rowBytes)));
-    const uchar* src[4] = {};
-    for (qsizetype y = 0; y < rows; ++y) {
-        for (int ch = 0; ch < needed; ++ch) {
-            const std::size_t i = std::size_t(ch) * std::size_t(rows) + std::size_t(y);
-            if (compression == 0) {
-                src[ch] = c.At(start[i]);
+    // The rows are independent once their places are known: bands of them on several threads.
+    uchar* const bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    std::atomic<bool> damaged{false};
+    ForRowBands(int(rows), qint64(width) * rows, [&](int firstRow, int lastRow) {
+        std::vector<std::vector<uchar>> unpacked(compression == 1 ? std::size_t(needed) : 0,
+                                                 std::vector<uchar>(std::size_t(rowBytes)));
+        const uchar* src[4] = {};
+        for (qsizetype y = firstRow; y < lastRow; ++y) {
+            for (int ch = 0; ch < needed; ++ch) {
+                const std::size_t i = std::size_t(ch) * std::size_t(rows) + std::size_t(y);
+                if (compression == 0) {
+                    src[ch] = c.At(start[i]);
+                } else {
+                    if (!UnpackRow(c.At(start[i]), length[i], unpacked[std::size_t(ch)])) {
+                        damaged = true;
+                        return;
+                    }
+                    src[ch] = unpacked[std::size_t(ch)].data();
+                }
+            }
+            const int w = int(width);
+            uchar* const row = bits + stride * y;
+            if (grey) {
+                uchar* out = row;
+                if (!wide) {
+                    std::memcpy(out, src[0], std::size_t(w));
+                } else {
+                    for (int x = 0; x < w; ++x) out[x] = To8(src[0], x, true);
+                }
+            } else if (mode == kRgb) {
+                auto* out = reinterpret_cast<QRgb*>(row);
+                if (!wide) InterleaveRow(src[0], src[1], src[2], out, w);
+                else
+                    for (int x = 0; x < w; ++x)
+                        out[x] = 0xFF000000u | uint(To8(src[0], x, true)) << 16 | uint(To8(src[1], x, true)) << 8 |
+                                 To8(src[2], x, true);
             } else {
-                if (!UnpackRow(c.At(start[i]), length[i], unpacked[std::size_t(ch)])) RaiseKitError(kerr::FileRead);
-                src[ch] = unpacked[std::size_t(ch)].data();
+                // CMYK is stored inverted (255 = no ink); a plain conversion without a colour profile.
+                auto* out = reinterpret_cast<QRgb*>(row);
+                for (int x = 0; x < w; ++x) {
+                    const uint k = To8(src[3], x, wide);
+                    const uint r = InkToLevel(To8(src[0], x, wide), k);
+                    const uint g = InkToLevel(To8(src[1], x, wide), k);
+                    const uint b = InkToLevel(To8(src[2], x, wide), k);
+                    out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+                }
             }
         }
-        const int w = int(width);
-        if (grey) {
-            uchar* out = img.scanLine(int(y));
-            if (!wide) {
-                std::memcpy(out, src[0], std::size_t(w));
-            } else {
-                for (int x = 0; x < w; ++x) out[x] = To8(src[0], x, true);
-            }
-        } else if (mode == kRgb) {
-            auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
-            for (int x = 0; x < w; ++x)
-                out[x] = 0xFF000000u | uint(To8(src[0], x, wide)) << 16 | uint(To8(src[1], x, wide)) << 8 | To8(src[2], x, wide);
-        } else {
-            // CMYK is stored inverted (255 = no ink); a plain conversion without a colour profile.
-            auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
-            for (int x = 0; x < w; ++x) {
-                const uint k = To8(src[3], x, wide);
-                const uint r = InkToLevel(To8(src[0], x, wide), k);
-                const uint g = InkToLevel(To8(src[1], x, wide), k);
-                const uint b = InkToLevel(To8(src[2], x, wide), k);
-                out[x] = 0xFF000000u | r << 16 | g << 8 | b;
-            }
-        }
-    }
+    });
+    if (damaged) RaiseKitError(kerr::FileRead);
     Picture pic(std::move(img));
     pic.SetResolution(dpiX, dpiY);
     return pic;

@@ -3,6 +3,7 @@
 #include "imaging/CodecParts.h"
 #include "imaging/Codecs.h"
 #include "imaging/KitErrors.h"
+#include "imaging/PixelLoops.h"
 
 #include <tiffio.h>
 
@@ -161,6 +162,13 @@ void RgbRow(const T* s, QRgb* px, uint32_t cols)
     }
 }
 
+// 16-bit samples taken to 8-bit levels as Level8 does, in a loop the vector units take whole.
+VT_ROW_LOOP
+void NarrowSamples(const uint16_t* s, uchar* out, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) out[i] = uchar((s[i] * 255u + 32895u) >> 16);
+}
+
 // One row of a strip or tile: `cols` pixels from column x0, from the samples of one plane
 // (`plane` >= 0, separate planes) or of all (interleaved), into the output row.
 template <typename T>
@@ -175,6 +183,17 @@ void WideRow(const Layout& l, const uchar* src, int plane, uchar* out, uint32_t 
     }
     auto* px = reinterpret_cast<QRgb*>(out) + x0;
     if (!l.separate && l.colours == 3) {
+        if constexpr (sizeof(T) == 2) {
+            if (l.samples == 3 || l.samples == 4) {
+                // The row's samples narrowed first, then laid out as an 8-bit row is.
+                thread_local std::vector<uchar> narrowed;
+                narrowed.resize(std::size_t(cols) * l.samples);
+                NarrowSamples(s, narrowed.data(), narrowed.size());
+                Layout eight = l;
+                eight.bits = 8;
+                return WideRow<uint8_t>(eight, narrowed.data(), plane, out, x0, cols);
+            }
+        }
         // The layouts scanners and converters write, with the step known to the compiler.
         if (l.samples == 3) return RgbRow<T, 3, false>(s, px, cols);
         if (l.samples == 4 && l.alphaAt == 3) return RgbRow<T, 4, true>(s, px, cols);
