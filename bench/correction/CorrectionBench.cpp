@@ -178,7 +178,8 @@ BENCHMARK(BM_CopyPane)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResultPaneStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AdjustDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LiveSliderStep)->Arg(6)->Arg(27)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The two steps are compared with each other within a tenth: more runs than the rest take.
+BENCHMARK(BM_LiveSliderStep)->Arg(6)->Arg(27)->Repetitions(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -198,8 +199,8 @@ int main(int argc, char** argv)
         std::printf("%-40s %9.2f ms  %6.1fx copy  (target <= 4.00 ms) %s\n", "result-pane step (640x480)", step->second,
                     base > 0 ? step->second / base : 0.0, step->second <= 4.0 ? "met" : "MISSED");
     }
-    const auto live6 = reporter.ms.find("BM_LiveSliderStep/6/real_time");
-    const auto live27 = reporter.ms.find("BM_LiveSliderStep/27/real_time");
+    const auto live6 = reporter.ms.find("BM_LiveSliderStep/6/repeats:15/real_time");
+    const auto live27 = reporter.ms.find("BM_LiveSliderStep/27/repeats:15/real_time");
     const auto adjust = reporter.ms.find("BM_AdjustDisplay/real_time");
     const auto display = reporter.ms.find("BM_CopyDisplay/real_time");
     if (live6 == reporter.ms.end() || live27 == reporter.ms.end() || adjust == reporter.ms.end() ||
