@@ -26,14 +26,17 @@ public:
             if (r.run_type == Run::RT_Aggregate) {
                 if (r.aggregate_name == "median") {
                     ms[name] = r.GetAdjustedRealTime();
+                    for (const auto& [counter, value] : r.counters) ms[name + ":" + counter] = value.value;
                     medians.insert(name);
                 }
             } else if (!medians.count(name)) {
                 ms[name] = r.GetAdjustedRealTime();  // the last repetition until the median comes
+                for (const auto& [counter, value] : r.counters) ms[name + ":" + counter] = value.value;
             }
         }
     }
-    // The figure of a run name ("BM_Name/real_time"), or nullptr when it was not measured.
+    // The figure of a run name ("BM_Name/real_time", a counter as "BM_Name/real_time:counter"),
+    // or nullptr when it was not measured.
     const double* Find(const std::string& name) const
     {
         const auto it = ms.find(name);

@@ -3,7 +3,9 @@
 //   BM_DecodeAndTurn    decoding a 640 x 480 preview frame and turning it, alone (baseline)
 //   BM_PumpTick         one tick of the monitor preview: Preview, picture 0, its size,
 //                       GetPreview, decode, turn, display adjustment and repaint (target
-//                       15 frames a second, and at most 2x the baseline)
+//                       15 frames a second)
+//   BM_PumpTickInTurns  the two above in turns, each timed on its own (target: the tick at
+//                       most 2x the baseline)
 //   BM_RawReads         the bytes of a 24 MP shot as bare 32,000-byte reads from the
 //                       simulated camera by the transport's own SCSI commands through the
 //                       same ASPI module into a fresh buffer (baseline)
@@ -38,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +102,33 @@ void BM_PumpTick(benchmark::State& state)
         f.PreviewFrame();
         QCoreApplication::processEvents();  // the repaint of the view
     }
+}
+
+// The tick and its baseline in turns, each timed on its own: the ratio of the two comes from
+// the same moments of the machine, which a virtual or busy machine's drift between two
+// separate runs would otherwise decide.
+void BM_PumpTickInTurns(benchmark::State& state)
+{
+    frmCamera& f = *gBench.window;
+    imaging::LeadControl c;
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(gBench.frame.data()),
+                                                     static_cast<qsizetype>(gBench.frame.size()));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration decoding{}, ticking{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        c.LoadFromMemory(bytes);
+        c.RotateBitmap(9000, 1, 0xFFFFFF);
+        benchmark::DoNotOptimize(c.Bitmap());
+        const auto t1 = Clock::now();
+        f.PreviewFrame();
+        QCoreApplication::processEvents();
+        const auto t2 = Clock::now();
+        decoding += t1 - t0;
+        ticking += t2 - t1;
+    }
+    state.counters["tick_per_decode"] = std::chrono::duration<double>(ticking).count() /
+                                        std::max(1e-12, std::chrono::duration<double>(decoding).count());
 }
 
 // One vendor command straight to the ASPI module, as the library's transport issues it.
@@ -185,6 +215,7 @@ void BM_DownloadWithoutProgress(benchmark::State& state) { Download(state, false
 
 BENCHMARK(BM_DecodeAndTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PumpTick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PumpTickInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawReads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DownloadWithoutProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -251,9 +282,10 @@ int main(int argc, char** argv)
     if (tick && decode) {
         std::printf("%-44s %8.2f ms (%.1f frames/s; target >= 15) %s\n", "preview pump tick 640x480", *tick,
                     1000.0 / *tick, 1000.0 / *tick >= 15 ? "met" : "MISSED");
+        const double* inTurns = reporter.Find("BM_PumpTickInTurns/real_time:tick_per_decode");
+        const double ratio = inTurns ? *inTurns : *tick / *decode;
         std::printf("%-44s %8.2f ms  %6.2fx decode and turn alone %.2f ms (target <= 2x) %s\n",
-                    "preview pump tick against decoding", *tick, *tick / *decode, *decode,
-                    *tick <= 2 * *decode ? "met" : "MISSED");
+                    "preview pump tick against decoding", *tick, ratio, *decode, ratio <= 2 ? "met" : "MISSED");
     } else {
         std::printf("%-44s not measured\n", "preview pump tick 640x480");
     }

@@ -371,14 +371,17 @@ const QImage& LeadControl::ShownAtViewSize(const QRect& source, const QSize& siz
         const QImage& whole = picture_.Image();
         const QImage part = source == whole.rect() ? whole : whole.copy(source);
         // Fewer pixels to adjust than the picture has: the view's own. A live frame reduced
-        // into the pixels of the frame before.
+        // into the pixels of the frame before, the display brightness taken on the way.
+        const imaging::ChannelTable table =
+            imaging::Compose(imaging::IntensityTable(paintIntensity_), imaging::ContrastTable(paintContrast_));
         QImage reduced = std::move(viewShown_);
-        if (!imaging::ReduceByAreaInto(part, size, reduced))
-            reduced = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        imaging::Picture scaled(std::move(reduced));
-        imaging::ApplyChannelTable(scaled, imaging::Compose(imaging::IntensityTable(paintIntensity_),
-                                                            imaging::ContrastTable(paintContrast_)));
-        viewShown_ = scaled.Image();
+        if (imaging::ReduceByAreaInto(part, size, reduced, &table)) {
+            viewShown_ = std::move(reduced);
+        } else {
+            imaging::Picture scaled(part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            imaging::ApplyChannelTable(scaled, table);
+            viewShown_ = scaled.Image();
+        }
         viewKey_ = key;
         viewSource_ = source;
         viewIntensity_ = paintIntensity_;

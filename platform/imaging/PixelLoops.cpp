@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #if defined(__x86_64__)
@@ -657,7 +658,7 @@ void WeighColumns(const uchar* in, const ThreeTaps& t, const std::vector<std::ar
 
 }  // namespace
 
-bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst)
+bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst, const ChannelTable* table)
 {
     const int sw = src.width(), sh = src.height(), dw = size.width(), dh = size.height();
     if (src.format() != QImage::Format_RGB32 || dw <= 0 || dh <= 0 || sw < 3 || sh < 3) return false;
@@ -667,18 +668,39 @@ bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst)
         dst = AllocateImage(dw, dh, src.format());
         if (dst.isNull()) RaiseKitError(kerr::NoMemory);
     }
-    const ThreeTaps across = TapsFor(sw, dw), down = TapsFor(sh, dh);
-    const std::vector<std::array<qint16, 16>> lanes = ChannelWeights(across);
+    // A live preview reduces frame after frame between the same sizes: the weights of the last
+    // reduction are kept for the next.
+    struct Weights {
+        int sw = 0, sh = 0, dw = 0, dh = 0;
+        ThreeTaps across, down;
+        std::vector<std::array<qint16, 16>> lanes;
+    };
+    thread_local Weights kept;
+    if (kept.sw != sw || kept.dw != dw) {
+        kept.across = TapsFor(sw, dw);
+        kept.lanes = ChannelWeights(kept.across);
+    }
+    if (kept.sh != sh || kept.dh != dh) kept.down = TapsFor(sh, dh);
+    kept.sw = sw, kept.sh = sh, kept.dw = dw, kept.dh = dh;
+    const ThreeTaps& across = kept.across;
+    const ThreeTaps& down = kept.down;
+    const std::vector<std::array<qint16, 16>>& lanes = kept.lanes;
+    std::optional<ShiftedTables> shifted;
+    if (table) shifted.emplace(*table, *table, *table);
     uchar* const out = dst.bits();
     const qsizetype stride = dst.bytesPerLine();
     ForRowBands(dh, qint64(sw) * sh, [&](int firstRow, int lastRow) {
-        std::vector<uchar> row(std::size_t(sw) * 4 + 16);
+        thread_local std::vector<uchar> row;
+        row.resize(std::size_t(sw) * 4 + 16);
+        const bool vbmi = table && UseVbmi();
         for (int y = firstRow; y < lastRow; ++y) {
             const int f = down.first[std::size_t(y)];
             const quint16* w = &down.weight[std::size_t(y) * 3];
             WeighRows(src.constScanLine(f), src.constScanLine(f + 1), src.constScanLine(f + 2), w[0], w[1], w[2], sw * 4,
                       row.data());
-            WeighColumns(row.data(), across, lanes, dw, reinterpret_cast<QRgb*>(out + stride * y));
+            auto* line = reinterpret_cast<QRgb*>(out + stride * y);
+            WeighColumns(row.data(), across, lanes, dw, line);
+            if (table) TableSpan(line, line, dw, *table, *table, *table, *shifted, vbmi);
         }
     });
     return true;

@@ -70,8 +70,9 @@ void BoxBlurInto(const QImage& src, int before, int after, QImage& dst);
 // The area mean of `src` (32-bit colour without alpha: RGB32) at `size`, into `dst`, which keeps
 // its buffer when it has that size and format. For reductions to between half and the whole in
 // each direction, the case of a live frame shown in its view: false, with `dst` untouched,
-// for other formats and sizes. Levels are within one of an exact area mean.
-bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst);
+// for other formats and sizes. Levels are within one of an exact area mean. `table`, when
+// given, then takes each colour of every reduced pixel.
+bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst, const ChannelTable* table = nullptr);
 
 namespace detail {
 // The row loops use the widest vector instructions the processor has; tests switch them

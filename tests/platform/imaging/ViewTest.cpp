@@ -103,7 +103,7 @@ double Covered(int i, int d, double step)
 TEST_F(View, AFrameReducedForItsViewIsTheAreaMeanOfItsPixels)
 {
     // A preview frame turned and fitted, sizes just over half, odd sizes, a small reduction.
-    for (const auto [from, to] : {std::pair{QSize(480, 640), QSize(270, 360)}, {QSize(101, 99), QSize(51, 50)},
+    for (const auto& [from, to] : {std::pair{QSize(480, 640), QSize(270, 360)}, {QSize(101, 99), QSize(51, 50)},
                                   {QSize(37, 23), QSize(19, 12)}, {QSize(10, 10), QSize(9, 9)},
                                   {QSize(640, 480), QSize(320, 479)}}) {
         const QImage src = Noise(from.width(), from.height()).Image();
