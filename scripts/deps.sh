@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the benchmarks need.
+# Installs every Debian package that the build, the tests and the benchmarks need, and the
+# tools for trying the program by hand (xdotool; cups-client to drive a private scheduler).
 # Idempotent: apt-get runs only when something is missing.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ PACKAGES=(
   fonts-dejavu-core
   libgraphicsmagick1-dev
   cups-daemon libcups2-dev poppler-utils
+  cups-client xdotool
   xdg-utils fonts-liberation2
   libtiff-dev qt6-translations-l10n
 )

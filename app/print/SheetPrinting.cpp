@@ -2,6 +2,7 @@
 
 #include "core/Numbers.h"
 #include "print/PrinterModeStore.h"
+#include "workspace/IntErrors.h"
 #include "workspace/VantorelFunctions.h"
 
 #include <QFont>
@@ -60,6 +61,11 @@ void RenderBlock(const BlockPlan& block, const BlockPictureSource& picture, prin
     }
 }
 
+void RaiseJobRefused(const printing::DeviceContext& dc)
+{
+    RaiseError(kErrPrinting, DescriptionWithReason(kErrPrinting, dc.Refusal()));
+}
+
 PrintOutcome PrintSheetsOnPrinter(const PrintRequest& request, ErrorInfo& failure)
 {
     if (!request.Sheets || LastIndex(*request.Sheets) < 1) return PrintOutcome::NothingToPrint;
@@ -74,16 +80,16 @@ PrintOutcome PrintSheetsOnPrinter(const PrintRequest& request, ErrorInfo& failur
             RaiseError(kErrPrinting);
         }
         if (!request.Mode || !SetPrinterSettings(request.Printer, *request.Mode, *dc)) RaiseError(kErrPrinting);
-        if (!dc->StartDoc(kPrintJobName)) RaiseError(kErrPrinting);
+        if (!dc->StartDoc(kPrintJobName)) RaiseJobRefused(*dc);
         for (int i = 1; i <= LastIndex(sheets); ++i) {
-            if (!dc->StartPage()) RaiseError(kErrPrinting);
+            if (!dc->StartPage()) RaiseJobRefused(*dc);
             const SheetPlan& sheet = sheets[std::size_t(i)];
             for (int j = 1; j <= LastIndex(sheet.Blocks); ++j)
                 RenderBlock(sheet.Blocks[std::size_t(j)], request.Picture, *dc, request.Font);
-            if (!dc->EndPage()) RaiseError(kErrPrinting);
+            if (!dc->EndPage()) RaiseJobRefused(*dc);
         }
-        if (!dc->EndDoc()) RaiseError(kErrPrinting);
-        return PrintOutcome::Printed;
+        if (!dc->EndDoc()) RaiseJobRefused(*dc);
+        return dc->JobWaits() ? PrintOutcome::Waiting : PrintOutcome::Printed;
     } catch (...) {
         failure = CurrentErrorInfo();
         if (dc) dc->Abort();

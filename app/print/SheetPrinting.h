@@ -3,7 +3,8 @@
 // the layout turned it, and painted into every photo item's rectangle (twips from the
 // printable area's corner); a signature is its text drawn on a white area of the item's
 // size. One job, one page per sheet. Every step of the job is checked: a refused job is
-// aborted and reported, and nothing of it may be booked.
+// aborted and reported with the print system's reason, and nothing of it may be booked; a
+// job that a stopped queue took is printed as far as the program goes, and said to wait.
 
 #include "core/NumberedError.h"
 #include "print/PrintCounter.h"
@@ -36,6 +37,7 @@ void RenderBlock(const BlockPlan& block, const BlockPictureSource& picture, prin
 
 enum class PrintOutcome {
     Printed,        // every sheet went into the job and the job was accepted
+    Waiting,        // accepted, but the job waits in a stopped queue (or is held)
     NothingToPrint, // the layout has no sheet: no job was started
     Failed,         // `failure` says why; the job was aborted and the device freed
 };
@@ -50,6 +52,8 @@ struct PrintRequest {
 
 // Error number of a job the printer refuses.
 inline constexpr long kErrPrinting = 20616;
+// Raises that error with the print system's reason for the refused step of `dc`, if it gave one.
+[[noreturn]] void RaiseJobRefused(const printing::DeviceContext& dc);
 
 PrintOutcome PrintSheetsOnPrinter(const PrintRequest& request, ErrorInfo& failure);
 

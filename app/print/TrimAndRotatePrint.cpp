@@ -443,6 +443,11 @@ void TrimAndRotate::PrintSheets()
         SetCurrentError(failure);
         IntErrorMsg(failure.number, QString::fromStdString(failure.description));
         return;
+    case PrintOutcome::Waiting:
+        // The queue holds the job and prints it once it is started again: booked as printed.
+        ui::MsgBox(QStringLiteral("Принтер ") + request.Printer + QStringLiteral(" остановлен: задание ждёт в очереди"),
+                   ui::MsgButtons::OK, ui::MsgIcon::Exclamation);
+        break;
     case PrintOutcome::Printed:
         break;
     }

@@ -452,14 +452,14 @@ void frmCounterAnnualReport::PrintAnualReport()
     }
 
     try {
-        if (!dc->StartDoc(kPrintJobName)) vt::RaiseError(errnum::PrinterLink);
+        if (!dc->StartDoc(kPrintJobName)) RaiseJobRefused(*dc);
         const int last = pages.empty() ? 0 : pages.rbegin()->first;
         for (int p = 0; p <= last; ++p) {
-            if (!dc->StartPage()) vt::RaiseError(errnum::PrinterLink);
+            if (!dc->StartPage()) RaiseJobRefused(*dc);
             for (const Text& t : pages[p]) dc->DrawText(t.caption, t.at, t.font);
-            if (!dc->EndPage()) vt::RaiseError(errnum::PrinterLink);
+            if (!dc->EndPage()) RaiseJobRefused(*dc);
         }
-        if (!dc->EndDoc()) vt::RaiseError(errnum::PrinterLink);
+        if (!dc->EndDoc()) RaiseJobRefused(*dc);
     } catch (...) {
         // The printer refused the job: nothing of it is left half done.
         dc->Abort();

@@ -130,10 +130,19 @@ QString ErrorMessageText(long number, const QString& description)
 {
     number = SignedErrorNumber(number);
     QString text = CatalogueText(number);
+    if (!text.isEmpty() && description.startsWith(text + CR)) text = description;
     if (text.isEmpty()) text = description;
     if (text.isEmpty()) text = QStringLiteral("Неизвестная ошибка");
     if (number == errnum::GuideAborted) return text;
     return QStringLiteral("Ошибка № ") + QString::number(number) + CR + text;
+}
+
+std::string DescriptionWithReason(long number, const QString& reason)
+{
+    const QString text = CatalogueText(number);
+    const QString why = reason.trimmed();
+    if (why.isEmpty() || text.isEmpty()) return (text.isEmpty() ? why : text).toStdString();
+    return (text + CR + why).toStdString();
 }
 
 void IntErrorMsg(long number, const QString& description)

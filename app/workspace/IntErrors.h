@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 // Numbers of the program's own errors.
@@ -50,7 +51,12 @@ long SignedErrorNumber(long number);
 QString CatalogueText(long number);
 // The whole message shown for a number: "Ошибка № <n>", CR, then the catalogue text, else
 // `description`, else "Неизвестная ошибка"; the guide-aborted error shows its text alone.
+// A description that adds lines under the catalogue text (DescriptionWithReason) is shown
+// whole in its place.
 QString ErrorMessageText(long number, const QString& description);
+// A description for `number`: its catalogue text with `reason` on a line of its own under
+// it (the catalogue text alone when the reason is empty).
+std::string DescriptionWithReason(long number, const QString& reason);
 
 // Shows the message for `number` (information icon, OK, titled "Vantorel"); unknown
 // numbers take the current error's description.

@@ -1,10 +1,13 @@
 #include "printing/CupsQueue.h"
 
+#include <QFile>
+
 #include <cups/cups.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace printing {
 
@@ -118,6 +121,140 @@ int CupsQueue::DefaultResolution() const
     const int x = ippGetResolution(a, 0, &y, &units);
     if (x <= 0) return 0;
     return units == IPP_RES_PER_CM ? int(std::lround(x * 2.54)) : x;
+}
+
+namespace {
+
+// The scheduler's name of a queue: an instance ("queue/instance") is a set of options of
+// its queue, not a queue of its own.
+QByteArray SchedulerName(const QString& queue) { return queue.section(QLatin1Char('/'), 0, 0).toUtf8(); }
+
+QByteArray PrinterUri(const QByteArray& name)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.constData());
+    return uri;
+}
+
+// A request about one queue, made by this user.
+ipp_t* QueueRequest(ipp_op_t op, const QByteArray& uri)
+{
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+bool Answered(ipp_t* response) { return response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING; }
+
+// The scheduler's reason for the request that failed last.
+QString LastError()
+{
+    const char* text = cupsLastErrorString();
+    if (text && *text) return QString::fromUtf8(text);
+    return QString::fromUtf8(ippErrorString(cupsLastError()));
+}
+
+QueueState AskState(const QByteArray& name)
+{
+    static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, PrinterUri(name));
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                  nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QueueState state;
+    if (Answered(response)) {
+        state.answered = true;
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+            state.accepting = ippGetBoolean(a, 0) != 0;
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            state.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+        if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+            state.message = QString::fromUtf8(ippGetString(a, 0, nullptr)).trimmed();
+    }
+    ippDelete(response);
+    return state;
+}
+
+// Whether a job the scheduler took waits: held, stopped, or pending on a stopped queue.
+bool JobWaits(const QByteArray& name, int jobId)
+{
+    static const char* const wanted[] = {"job-state", "job-state-reasons"};
+    ipp_t* request = QueueRequest(IPP_OP_GET_JOB_ATTRIBUTES, PrinterUri(name));
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                  nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    bool waits = false;
+    bool pending = false;
+    if (Answered(response)) {
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
+            const int state = ippGetInteger(a, 0);
+            waits = state == IPP_JSTATE_HELD || state == IPP_JSTATE_STOPPED;
+            pending = state == IPP_JSTATE_PENDING;
+        }
+        if (ipp_attribute_t* a = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD))
+            for (int i = 0; i < ippGetCount(a); ++i)
+                waits = waits || std::strcmp(ippGetString(a, i, nullptr), "printer-stopped") == 0;
+    }
+    ippDelete(response);
+    return waits || (pending && AskState(name).stopped);
+}
+
+}  // namespace
+
+QueueState AskQueueState(const QString& queue)
+{
+    if (queue.isEmpty()) return {};
+    return AskState(SchedulerName(queue));
+}
+
+Submission SubmitPdf(const QString& queue, const QString& pdfFile, const QString& title, const JobOptions& options)
+{
+    Submission result;
+    QFile file(pdfFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.refusal = file.errorString();
+        return result;
+    }
+    const QByteArray name = SchedulerName(queue);
+    std::vector<cups_option_t> list;
+    for (const auto& [key, value] : options)
+        list.push_back({const_cast<char*>(key.constData()), const_cast<char*>(value.constData())});
+    const QByteArray jobTitle = title.toUtf8();
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), int(list.size()),
+                                 list.empty() ? nullptr : list.data());
+    if (id <= 0) {
+        result.refusal = LastError();
+        return result;
+    }
+    const auto refuse = [&](const QString& why) {
+        result.refusal = why;
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
+        return result;
+    };
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, jobTitle.constData(), CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE)
+        return refuse(LastError());
+    bool sent = true;
+    QString readError;
+    while (sent && !file.atEnd()) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty()) {
+            readError = file.errorString();
+            break;
+        }
+        sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), std::size_t(chunk.size())) ==
+               HTTP_STATUS_CONTINUE;
+    }
+    // The scheduler gives its answer when the document is finished, also for one cut short.
+    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) <= IPP_STATUS_OK_CONFLICTING;
+    if (!finished || !sent || !readError.isEmpty())
+        return refuse((finished && !readError.isEmpty()) ? readError : LastError());
+    result.jobId = id;
+    result.waits = JobWaits(name, id);
+    return result;
 }
 
 QMarginsF OrientedMargins(const QMarginsF& portrait, Orientation orientation)

@@ -2,15 +2,19 @@
 // What a CUPS queue tells of itself that Qt's printer information does not: its default
 // paper with that paper's unprintable margins, the margins of any other paper it offers,
 // and its default orientation and resolution. Asked of the scheduler that CUPS_SERVER (or
-// the client configuration) names, once when the queue is opened.
+// the client configuration) names, once when the queue is opened. Also the queue's state at
+// the moment, and the submission of a job whose answer tells whether the queue took it.
 
 #include "printing/PrinterMode.h"
 
+#include <QByteArray>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace printing {
 
@@ -44,6 +48,26 @@ private:
     explicit CupsQueue(std::unique_ptr<Handles> h);
     std::unique_ptr<Handles> h_;
 };
+
+// A queue's state as the scheduler tells it at the moment of asking.
+struct QueueState {
+    bool answered = false;  // the scheduler knows the queue and answered
+    bool accepting = true;  // the queue takes new jobs
+    bool stopped = false;   // the queue holds its jobs until it is started again
+    QString message;        // the queue's state message (the administrator's reason, when given)
+};
+QueueState AskQueueState(const QString& queue);
+
+// What became of a document handed to a queue.
+struct Submission {
+    int jobId = 0;       // 0 when the scheduler refused the job
+    QString refusal;     // the scheduler's reason when it refused
+    bool waits = false;  // taken, but held or queued on a stopped queue
+};
+using JobOptions = std::vector<std::pair<QByteArray, QByteArray>>;
+// Hands a finished PDF file to the queue as one job titled `title`; a job that cannot be
+// completed is cancelled.
+Submission SubmitPdf(const QString& queue, const QString& pdfFile, const QString& title, const JobOptions& options);
 
 // Margins of a paper fed portrait, as they lie on the page turned the given way: a
 // landscape page is read with the sheet turned a quarter clockwise, so its top is the

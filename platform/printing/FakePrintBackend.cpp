@@ -128,7 +128,9 @@ public:
 
     bool StartDoc(const QString& documentName) override
     {
-        if (Printer().refuseStartDoc || job_) return false;
+        waits_ = false;
+        if (job_) return false;
+        if (Printer().refuseStartDoc) return Refuse();
         RecordedJob j;
         j.printer = printer_;
         j.documentName = documentName;
@@ -140,7 +142,8 @@ public:
 
     bool StartPage() override
     {
-        if (!job_ || Printer().refuseStartPage) return false;
+        if (!job_) return false;
+        if (Printer().refuseStartPage) return Refuse();
         Job().pages.emplace_back();
         pageOpen_ = true;
         return true;
@@ -165,7 +168,8 @@ public:
 
     bool EndPage() override
     {
-        if (!job_ || !pageOpen_ || Printer().refuseEndPage) return false;
+        if (!job_ || !pageOpen_) return false;
+        if (Printer().refuseEndPage) return Refuse();
         Job().pages.back().ended = true;
         pageOpen_ = false;
         return true;
@@ -173,8 +177,10 @@ public:
 
     bool EndDoc() override
     {
-        if (!job_ || Printer().refuseEndDoc) return false;
+        if (!job_) return false;
+        if (Printer().refuseEndDoc) return Refuse();
         Job().ended = true;
+        Job().waiting = waits_ = Printer().stopped;
         job_ = 0;
         return true;
     }
@@ -187,7 +193,15 @@ public:
         pageOpen_ = false;
     }
 
+    QString Refusal() const override { return refusal_; }
+    bool JobWaits() const override { return waits_; }
+
 private:
+    bool Refuse()
+    {
+        refusal_ = Printer().refusalReason;
+        return false;
+    }
     const FakePrinter& Printer() const { return *backend_.Find(printer_); }
     RecordedJob& Job() { return backend_.jobs_[job_ - 1]; }
 
@@ -196,6 +210,8 @@ private:
     ModeBytes mode_;
     std::size_t job_ = 0;  // 1-based index into the backend's jobs while one is open
     bool pageOpen_ = false;
+    QString refusal_;
+    bool waits_ = false;
 };
 
 std::unique_ptr<DeviceContext> FakePrintBackend::CreateContext(const QString& printer)

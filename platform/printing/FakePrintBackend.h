@@ -1,6 +1,7 @@
 #pragma once
 // A print backend for tests: printers with the capabilities a test gives them; every job,
-// page and picture drawn is recorded; any step can be made to fail.
+// page and picture drawn is recorded; any step can be made to fail, with a reason, and a
+// printer can be stopped so that its jobs wait.
 
 #include "printing/Printing.h"
 
@@ -21,7 +22,9 @@ struct FakePrinter {
     bool refuseStartDoc = false;
     bool refuseStartPage = false;
     bool refuseEndPage = false;
-    bool refuseEndDoc = false;
+    bool refuseEndDoc = false;     // the print system refuses the finished job
+    QString refusalReason;         // its words for a refused step above
+    bool stopped = false;          // jobs are taken and wait until the queue is started
     PrinterMode defaultMode;       // queueName is filled in by AddPrinter
 };
 
@@ -49,6 +52,7 @@ struct RecordedJob {
     std::vector<RecordedPage> pages;
     bool ended = false;
     bool aborted = false;
+    bool waiting = false;          // taken by a stopped queue
 };
 
 class FakePrintBackend final : public PrintBackend {

@@ -74,8 +74,15 @@ public:
     // One line of text whose top-left corner lies at `twips` (printable-area origin).
     virtual void DrawText(const QString& text, const QPointF& twips, const PrintFont& font) = 0;
     virtual bool EndPage() = 0;
+    // Ends the job and hands it to the print system; false when the system refuses it.
     virtual bool EndDoc() = 0;
     virtual void Abort() = 0;
+    // Why the print system refused the last step that failed (StartDoc, EndDoc), in its own
+    // words; empty when it gave no reason.
+    virtual QString Refusal() const = 0;
+    // After an EndDoc that succeeded: the system took the job, but it waits (held, or in a
+    // stopped queue) until the queue is started again.
+    virtual bool JobWaits() const = 0;
 };
 
 class PrintBackend {

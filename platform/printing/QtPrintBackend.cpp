@@ -3,10 +3,12 @@
 #include "printing/CupsQueue.h"
 #include "printing/ModeDialog.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <cmath>
 
 namespace printing {
@@ -131,9 +133,31 @@ ModeChoices ChoicesOf(const QString& printer, bool pdf)
     return c;
 }
 
+// The options a queue's job carries: the paper by the queue's own name for it, the sides,
+// and landscape for a turned page.
+JobOptions JobOptionsOf(const QPrinter& printer)
+{
+    JobOptions options;
+    const QPageLayout layout = printer.pageLayout();
+    options.emplace_back("media", layout.pageSize().key().toUtf8());
+    switch (printer.duplex()) {
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
+                                                                                   : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+    default: options.emplace_back("sides", "one-sided"); break;
+    }
+    if (layout.orientation() == QPageLayout::Landscape) options.emplace_back("landscape", QByteArray());
+    return options;
+}
+
 // A printer object for one queue (or the PDF file). It prints on the whole sheet and
 // keeps the printable-area origin itself, at the queue's unprintable margins for the paper
 // in use, so that what Caps reports and where the pictures land are one and the same.
+// A queue's job is drawn by Qt's own engine for the queue into a spool file of ours, which
+// is then handed to the queue: the scheduler's answer says whether it took the job.
 class QtContext final : public DeviceContext {
 public:
     QtContext(const QString& printer, const QString& pdfFile)
@@ -152,13 +176,7 @@ public:
         printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         KeepMargins();
     }
-    ~QtContext() override
-    {
-        if (painter_.isActive()) {
-            printer_.abort();
-            painter_.end();
-        }
-    }
+    ~QtContext() override { Abort(); }
 
     QString PrinterName() const override { return name_; }
 
@@ -192,11 +210,17 @@ public:
     bool StartDoc(const QString& documentName) override
     {
         if (painter_.isActive()) return false;
+        refusal_.clear();
+        waits_ = false;
+        if (!pdf_ && !OpenSpool()) return false;
         printer_.setDocName(documentName);
         pages_ = 0;
         const DeviceCaps caps = Caps();
         origin_ = QPointF(caps.offsetX, caps.offsetY);
-        if (!painter_.begin(&printer_)) return false;
+        if (!painter_.begin(&printer_)) {
+            spool_.reset();
+            return false;
+        }
         painter_.setRenderHint(QPainter::SmoothPixmapTransform);
         return true;
     }
@@ -241,17 +265,53 @@ public:
     bool EndDoc() override
     {
         if (!painter_.isActive()) return false;
-        return painter_.end();
+        if (!painter_.end()) {
+            spool_.reset();
+            return false;
+        }
+        if (pdf_) return true;
+        const Submission job = SubmitPdf(name_, spool_->fileName(), printer_.docName(), JobOptionsOf(printer_));
+        spool_.reset();
+        refusal_ = job.refusal;
+        waits_ = job.waits;
+        return job.jobId > 0;
     }
 
     void Abort() override
     {
-        if (!painter_.isActive()) return;
-        printer_.abort();
-        painter_.end();
+        if (painter_.isActive()) {
+            printer_.abort();
+            painter_.end();
+        }
+        // What was drawn stays in the spool file and goes nowhere.
+        spool_.reset();
     }
 
+    QString Refusal() const override { return refusal_; }
+    bool JobWaits() const override { return waits_; }
+
 private:
+    // A queue that no longer takes jobs is refused at once; otherwise the job is drawn into
+    // a fresh spool file (whose name has no ".pdf": the printer stays the queue's).
+    bool OpenSpool()
+    {
+        const QueueState state = AskQueueState(name_);
+        if (state.answered && !state.accepting) {
+            refusal_ = QStringLiteral("Принтер ") + name_ + QStringLiteral(" не принимает задания");
+            if (!state.message.isEmpty()) refusal_ += QStringLiteral(": ") + state.message;
+            return false;
+        }
+        spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vantorel-job-XXXXXX"));
+        if (!spool_->open()) {
+            refusal_ = spool_->errorString();
+            spool_.reset();
+            return false;
+        }
+        spool_->close();
+        printer_.setOutputFileName(spool_->fileName());
+        return true;
+    }
+
     // The unprintable margins of the paper in use, as the queue states them for it; the PDF
     // file has none.
     void KeepMargins()
@@ -284,6 +344,9 @@ private:
     QMarginsF marginsMm_;  // portrait
     QPointF origin_;       // printable-area corner, device pixels, fixed for a job
     int pages_ = 0;
+    std::unique_ptr<QTemporaryFile> spool_;  // the open job's document (queues only)
+    QString refusal_;
+    bool waits_ = false;
 };
 
 }  // namespace

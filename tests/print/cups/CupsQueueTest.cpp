@@ -5,6 +5,7 @@
 #include "PrintWindowFixture.h"
 #include "PrivateCups.h"
 
+#include "print/SheetPrinting.h"
 #include "print/frmPrinterSetup.h"
 #include "printing/ModeDialog.h"
 #include "printing/QtPrintBackend.h"
@@ -29,18 +30,24 @@ vt::test::PrivateCups* gCups = nullptr;
 QString gCupsProblem;
 
 // A photo printer that feeds A5 by default and prints to the edge; an office printer with A4
-// by default and 4.2 mm it cannot print on at either side; and the same A4 printer set up
-// by its administrator for landscape pages at 600 dpi.
+// by default and 4.2 mm it cannot print on at either side; the same A4 printer set up by its
+// administrator for landscape pages at 600 dpi; and three more A5 photo printers: one whose
+// queue rejects jobs, one whose queue is stopped, and one whose queue a test closes itself.
 constexpr double kOfficeSideMm = 4.2;
+const QString kClosedReason = QStringLiteral("Moved to the second floor");
 std::vector<vt::test::QueueSpec> Queues()
 {
     using vt::test::QueuePaper;
+    const std::vector<QueuePaper> a5{QueuePaper{QStringLiteral("A5")}};
     return {{QStringLiteral("Photo"), {QueuePaper{QStringLiteral("A5")}, QueuePaper{QStringLiteral("A4")},
                                        QueuePaper{QStringLiteral("Letter")}}},
             {QStringLiteral("Office"), {QueuePaper{QStringLiteral("A4"), kOfficeSideMm},
                                         QueuePaper{QStringLiteral("A5"), kOfficeSideMm}}},
             {QStringLiteral("Wide"), {QueuePaper{QStringLiteral("A4"), kOfficeSideMm}}, 600,
-             {QStringLiteral("orientation-requested 4")}}};
+             {QStringLiteral("orientation-requested 4")}},
+            {QStringLiteral("Closed"), a5, 0, {}, false, false, kClosedReason},
+            {QStringLiteral("Held"), a5, 0, {}, true, true},
+            {QStringLiteral("Turning"), a5}};
 }
 
 constexpr double kTwipsPerMm = 1440.0 / 25.4;
@@ -178,10 +185,26 @@ protected:
         return MeasurePdf(gCups->OutputFile(queue));
     }
 
+    // The workspace over a mode stored for `queue`, with a trimmed photo (single mode) or one
+    // 30 x 40 mm block of six in the batch register (batch mode), and nothing booked yet.
+    TrimAndRotate& PrepareOn(const QString& queue, bool batch)
+    {
+        QDir(programDir + QStringLiteral("/Photos")).removeRecursively();
+        QFile::remove(programDir + QStringLiteral("/Counter.str"));
+        EXPECT_TRUE(vt::print::GetPrinterSettings(queue, vt::print::PrinterDevMode)) << gCups->LogTail().toStdString();
+        if (batch) AddBatchBlock(QStringLiteral("AAAAAAAA"), 1701, 2268, 6, -1);
+        TrimAndRotate& w = Load();
+        EXPECT_EQ(printing::CurrentPrinter(), queue);
+        EXPECT_EQ(w.BatchMode, batch);
+        if (!batch) PutTrimmedPhoto(w);
+        return w;
+    }
+
     // Where the layout put the first photo, millimetres from the paper's top-left corner.
     QPointF LaidOutMm(TrimAndRotate& w)
     {
-        const vt::print::ItemPlacement& item = w.Layout.SingleSheets[1].Blocks[1].Items[1];
+        const vt::print::SheetList& sheets = w.BatchMode ? w.Layout.BatchSheets : w.Layout.SingleSheets;
+        const vt::print::ItemPlacement& item = sheets[1].Blocks[1].Items[1];
         return QPointF((gPageParams.OffsetX + item.Left) / kTwipsPerMm, (gPageParams.OffsetY + item.Top) / kTwipsPerMm);
     }
 
@@ -401,4 +424,122 @@ TEST_F(CupsQueueTest, PropertyDialogOffersTheQueuesPapersAndTheContextFollowsThe
     ASSERT_EQ(vt::print::GetPrinterPageParameters(*dc, page, vt::print::kScaleTwips), 1);
     EXPECT_NEAR(page.PhysWidth / 1440.0 * 25.4, 148.0, 0.5);
     EXPECT_NEAR(page.PhysHeight / 1440.0 * 25.4, 210.0, 0.5);
+}
+
+TEST_F(CupsQueueTest, QueueThatRejectsJobsGetsNoJobAndTheRunIsReportedAndNotBooked)
+{
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        TrimAndRotate& w = PrepareOn(QStringLiteral("Closed"), batch);
+        const int jobsBefore = JobsOn(QStringLiteral("Closed"));
+        const std::size_t shownBefore = prompts->Log().size();
+        prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20616"));
+        w.PrintBtn_Click();
+
+        // The error with the queue's reason, and nothing after it (no clean-up question).
+        EXPECT_EQ(prompts->Pending(), 0u);
+        ASSERT_EQ(prompts->Log().size(), shownBefore + 1);
+        EXPECT_EQ(prompts->Log().back().text,
+                  QStringLiteral("Ошибка № 20616\rОшибка связи программы с принтером\rПринтер Closed не принимает "
+                                 "задания: ") +
+                      kClosedReason);
+        EXPECT_EQ(JobsOn(QStringLiteral("Closed")), jobsBefore);
+        EXPECT_FALSE(CounterExists());
+        EXPECT_FALSE(w.BlockPrinted);
+        if (batch) {
+            EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/Photos/Pictreg.str")));
+            EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/Photos/AAAAAAAA.stp")));
+        }
+    }
+}
+
+TEST_F(CupsQueueTest, JobRefusedWhenItIsHandedOverCarriesTheSchedulersReason)
+{
+    const QString queue = QStringLiteral("Turning");
+    auto dc = printing::Backend().CreateContext(queue);
+    ASSERT_TRUE(dc);
+    const auto drawPage = [&] {
+        ASSERT_TRUE(dc->StartDoc(vt::print::kPrintJobName)) << dc->Refusal().toStdString();
+        ASSERT_TRUE(dc->StartPage());
+        QImage red(60, 80, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        dc->DrawImage(red, QRectF(567, 567, 1701, 2268));
+        ASSERT_TRUE(dc->EndPage());
+    };
+    drawPage();
+    // The administrator closes the queue while the job is drawn: the scheduler refuses it.
+    ASSERT_TRUE(gCups->Command(queue, vt::test::QueueCommand::Reject)) << gCups->LogTail().toStdString();
+    const int jobsBefore = JobsOn(queue);
+    EXPECT_FALSE(dc->EndDoc());
+    EXPECT_TRUE(dc->Refusal().contains(queue)) << dc->Refusal().toStdString();
+    EXPECT_FALSE(dc->JobWaits());
+    EXPECT_EQ(JobsOn(queue), jobsBefore);
+    // Before drawing the next job, the queue is asked first.
+    EXPECT_FALSE(dc->StartDoc(vt::print::kPrintJobName));
+    EXPECT_TRUE(dc->Refusal().startsWith(QStringLiteral("Принтер Turning не принимает задания")))
+        << dc->Refusal().toStdString();
+
+    // Open again, the queue takes the next job and prints it.
+    ASSERT_TRUE(gCups->Command(queue, vt::test::QueueCommand::Accept));
+    drawPage();
+    EXPECT_TRUE(dc->EndDoc()) << dc->Refusal().toStdString();
+    EXPECT_TRUE(dc->Refusal().isEmpty());
+    EXPECT_EQ(gCups->WaitForJob(queue, std::chrono::seconds(60)), vt::print::kPrintJobName)
+        << gCups->LogTail().toStdString();
+    EXPECT_EQ(JobsOn(queue), jobsBefore + 1);
+}
+
+TEST_F(CupsQueueTest, StoppedQueueHoldsTheJobTheRunSaysSoAndIsBookedAndTheJobPrintsOnceStarted)
+{
+    const QString queue = QStringLiteral("Held");
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        TrimAndRotate& w = PrepareOn(queue, batch);
+        const int waitingBefore = gCups->WaitingJobs(queue);
+        const std::size_t shownBefore = prompts->Log().size();
+        prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Принтер Held остановлен: задание ждёт в очереди"));
+        if (batch) prompts->ExpectMessage(ui::MsgResult::No, QStringLiteral("Если печать прошла успешно"));
+        w.PrintBtn_Click();
+
+        EXPECT_EQ(prompts->Pending(), 0u);
+        EXPECT_EQ(prompts->Log().size(), shownBefore + (batch ? 2 : 1));
+        EXPECT_EQ(gCups->WaitingJobs(queue), waitingBefore + 1);
+        EXPECT_TRUE(gCups->WaitForJob(queue, std::chrono::seconds(0)).isEmpty());
+        const auto recs = Counter();
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0], (vt::print::CounterRecord{recs[0].PrintDate, 6, 30, 40, -1}));
+        EXPECT_TRUE(w.BlockPrinted);
+
+        // Started again, the queue prints the job as the layout has it.
+        ASSERT_TRUE(gCups->Command(queue, vt::test::QueueCommand::Start));
+        EXPECT_EQ(gCups->WaitForJob(queue, std::chrono::seconds(60)), vt::print::kPrintJobName)
+            << gCups->LogTail().toStdString();
+        const PrintedSheet sheet = MeasurePdf(gCups->OutputFile(queue));
+        EXPECT_EQ(sheet.pages, 1);
+        EXPECT_NEAR(sheet.sizePt.width(), 419.53, 0.5);
+        EXPECT_NEAR(sheet.photoMm.left(), LaidOutMm(w).x(), 0.5);
+        EXPECT_NEAR(sheet.photoMm.top(), LaidOutMm(w).y(), 0.5);
+        EXPECT_NEAR(sheet.photoMm.width(), 30.0, 0.5);
+        EXPECT_NEAR(sheet.photoMm.height(), 40.0, 0.5);
+        ASSERT_TRUE(gCups->Command(queue, vt::test::QueueCommand::Stop));
+    }
+}
+
+TEST_F(CupsQueueTest, BatchPrintOnAnAcceptingQueueAsksOnlyTheCleanUpQuestion)
+{
+    TrimAndRotate& w = PrepareOn(QStringLiteral("Photo"), true);
+    prompts->ExpectMessage(ui::MsgResult::No, QStringLiteral("Если печать прошла успешно"));
+    const PrintedSheet sheet = PrintOn(w, QStringLiteral("Photo"));
+    EXPECT_EQ(prompts->Pending(), 0u);
+    EXPECT_EQ(prompts->Log().size(), 1u);
+
+    EXPECT_EQ(sheet.pages, 1);
+    EXPECT_NEAR(sheet.sizePt.width(), 419.53, 0.5);
+    EXPECT_NEAR(sheet.sizePt.height(), 595.28, 0.5);
+    EXPECT_NEAR(sheet.photoMm.left(), LaidOutMm(w).x(), 0.5);
+    EXPECT_NEAR(sheet.photoMm.top(), LaidOutMm(w).y(), 0.5);
+    EXPECT_NEAR(sheet.photoMm.width(), 30.0, 0.5);
+    EXPECT_NEAR(sheet.photoMm.height(), 40.0, 0.5);
+    EXPECT_EQ(Counter().size(), 1u);
+    EXPECT_TRUE(w.BlockPrinted);
 }

@@ -165,8 +165,9 @@ void PrivateCups::WriteConfiguration() const
         printers += QStringLiteral("<%1 %2>\n"
                                    "Info %2 queue\n"
                                    "DeviceURI file://%3\n"
-                                   "State Idle\n"
-                                   "Accepting Yes\n"
+                                   "State %5\n"
+                                   "%6"
+                                   "Accepting %7\n"
                                    "Shared No\n"
                                    "JobSheets none none\n"
                                    "ErrorPolicy abort-job\n"
@@ -176,7 +177,10 @@ void PrivateCups::WriteConfiguration() const
                              q.name, OutputFile(q.name),
                              q.jobDefaults.isEmpty() ? QString()
                                                      : QStringLiteral("Option ") + q.jobDefaults.join(QStringLiteral("\nOption ")) +
-                                                           QLatin1Char('\n'));
+                                                           QLatin1Char('\n'),
+                             q.stopped ? QStringLiteral("Stopped") : QStringLiteral("Idle"),
+                             q.stateMessage.isEmpty() ? QString() : QStringLiteral("StateMessage ") + q.stateMessage + QLatin1Char('\n'),
+                             q.accepting ? QStringLiteral("Yes") : QStringLiteral("No"));
         WriteText(etc / "ppd" / (q.name.toStdString() + ".ppd"),
                   Ppd(q.papers, q.resolutionDpi, d + QStringLiteral("/filter/passthrough")));
     }
@@ -324,6 +328,35 @@ QString PrivateCups::WaitForJob(const QString& queue, std::chrono::seconds limit
     }
     ::close(fd);
     return title;
+}
+
+bool PrivateCups::Command(const QString& queue, QueueCommand command) const
+{
+    ipp_op_t op = IPP_OP_CUPS_ACCEPT_JOBS;
+    switch (command) {
+    case QueueCommand::Accept: op = IPP_OP_CUPS_ACCEPT_JOBS; break;
+    case QueueCommand::Reject: op = IPP_OP_CUPS_REJECT_JOBS; break;
+    case QueueCommand::Start: op = IPP_OP_RESUME_PRINTER; break;
+    case QueueCommand::Stop: op = IPP_OP_PAUSE_PRINTER; break;
+    }
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     queue.toUtf8().constData());
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/");
+    const bool done = response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+    ippDelete(response);
+    return done;
+}
+
+int PrivateCups::WaitingJobs(const QString& queue) const
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    return count;
 }
 
 QString PrivateCups::LogTail() const

@@ -29,7 +29,14 @@ struct QueueSpec {
     std::vector<QueuePaper> papers;  // the first is the queue's default
     int resolutionDpi = 0;           // the printer description's default resolution (0: none)
     QStringList jobDefaults = {};    // the administrator's defaults, "name value"
+    bool accepting = true;           // false: the queue rejects jobs (cupsreject)
+    bool stopped = false;            // true: the queue holds its jobs (cupsdisable)
+    QString stateMessage = {};       // the administrator's reason for either
 };
+
+// What an administrator does to a queue, as cupsaccept, cupsreject, cupsenable and
+// cupsdisable do it.
+enum class QueueCommand { Accept, Reject, Start, Stop };
 
 class PrivateCups {
 public:
@@ -51,6 +58,10 @@ public:
     // away, so that the next wait is for the next job; its text is the job's title. Empty
     // when no job came within the time.
     QString WaitForJob(const QString& queue, std::chrono::seconds limit) const;
+    // Sends the command to the scheduler; false when it refused.
+    bool Command(const QString& queue, QueueCommand command) const;
+    // The jobs of the queue that have not been printed yet (pending, held or stopped).
+    int WaitingJobs(const QString& queue) const;
     // The last lines of the scheduler's error log, for failure messages.
     QString LogTail() const;
 

@@ -111,6 +111,99 @@ TEST_F(PrintWindowTest, RefusedJobIsAbortedReportedAndBooksNothing)
     }
 }
 
+class PrintQueueStateTest : public PrintWindowTest {
+protected:
+    // A photo (single mode) or one 30 x 40 mm block of six (batch mode), nothing booked yet.
+    TrimAndRotate& Prepare(bool batch)
+    {
+        QDir(programDir + QStringLiteral("/Photos")).removeRecursively();
+        QFile::remove(programDir + QStringLiteral("/Counter.str"));
+        if (batch) AddBatchBlock(QStringLiteral("AAAAAAAA"), 1701, 2268, 6, -1);
+        TrimAndRotate& w = Load();
+        if (!batch) PutTrimmedPhoto(w);
+        EXPECT_EQ(w.BatchMode, batch);
+        return w;
+    }
+    bool RegisterKept()
+    {
+        return QFile::exists(programDir + QStringLiteral("/Photos/Pictreg.str")) &&
+               QFile::exists(programDir + QStringLiteral("/Photos/AAAAAAAA.stp"));
+    }
+};
+
+TEST_F(PrintQueueStateTest, JobTheQueueRefusesIsReportedWithItsReasonAndChangesNothing)
+{
+    const QString reason = QStringLiteral("Destination \"Lab\" is not accepting jobs.");
+    struct Case {
+        bool batch;
+        bool printedBefore;
+    };
+    for (const Case c : {Case{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(testing::Message() << "batch " << c.batch << ", printed before " << c.printedBefore);
+        TrimAndRotate& w = Prepare(c.batch);
+        w.BlockPrinted = c.printedBefore;
+        printing::FakePrinter& lab = *fake->Find(QStringLiteral("Lab"));
+        lab.refuseEndDoc = true;
+        lab.refusalReason = reason;
+        const std::size_t shownBefore = prompts->Log().size();
+        if (c.printedBefore) prompts->ExpectMessage(ui::MsgResult::Yes, QStringLiteral("Повторить?"));
+        prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20616"));
+        w.PrintBtn_Click();
+        lab.refuseEndDoc = false;
+
+        // The error and nothing after it: no clean-up question in batch mode.
+        EXPECT_EQ(prompts->Pending(), 0u);
+        EXPECT_EQ(prompts->Log().size(), shownBefore + (c.printedBefore ? 2 : 1));
+        EXPECT_EQ(prompts->Log().back().text,
+                  QStringLiteral("Ошибка № 20616\rОшибка связи программы с принтером\r") + reason);
+        EXPECT_TRUE(fake->Jobs().back().aborted);
+        EXPECT_FALSE(CounterExists());
+        EXPECT_EQ(w.BlockPrinted, c.printedBefore);
+        if (c.batch) {
+            EXPECT_TRUE(RegisterKept());
+            EXPECT_TRUE(w.btnShowAccum->isEnabled());
+            EXPECT_EQ(LastIndex(w.Layout.BatchSheets), 1);
+        }
+        EXPECT_EQ(ui::MousePointer(), ui::Pointer::Default);
+    }
+}
+
+TEST_F(PrintQueueStateTest, StoppedQueueTakesTheJobSaysOnceThatItWaitsAndTheRunIsBooked)
+{
+    const QString waits = QStringLiteral("Принтер Lab остановлен: задание ждёт в очереди");
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        TrimAndRotate& w = Prepare(batch);
+        fake->Find(QStringLiteral("Lab"))->stopped = true;
+        const std::size_t shownBefore = prompts->Log().size();
+        prompts->ExpectMessage(ui::MsgResult::OK, waits);
+        // The job exists and prints once the queue is started: the batch may be emptied.
+        if (batch) prompts->ExpectMessage(ui::MsgResult::No, QStringLiteral("Если печать прошла успешно"));
+        w.PrintBtn_Click();
+
+        EXPECT_EQ(prompts->Pending(), 0u);
+        ASSERT_EQ(prompts->Log().size(), shownBefore + (batch ? 2 : 1));
+        const vt::test::RecordedPrompt& said = prompts->Log()[shownBefore];
+        EXPECT_EQ(said.text, waits);
+        EXPECT_EQ(said.icon, ui::MsgIcon::Exclamation);
+        EXPECT_EQ(said.buttons, ui::MsgButtons::OK);
+        EXPECT_TRUE(fake->Jobs().back().ended);
+        EXPECT_TRUE(fake->Jobs().back().waiting);
+        const auto recs = Counter();
+        ASSERT_EQ(recs.size(), 1u);
+        EXPECT_EQ(recs[0], (CounterRecord{recs[0].PrintDate, 6, 30, 40, -1}));
+        EXPECT_TRUE(w.BlockPrinted);
+    }
+
+    // Started again, the queue prints without a word.
+    fake->Find(QStringLiteral("Lab"))->stopped = false;
+    TrimAndRotate& w = Prepare(false);
+    w.PrintBtn_Click();
+    EXPECT_FALSE(fake->Jobs().back().waiting);
+    EXPECT_EQ(Counter().size(), 1u);
+    EXPECT_EQ(prompts->Pending(), 0u);
+}
+
 TEST_F(PrintWindowTest, NoSheetPrintsNothingAndSaysSo)
 {
     TrimAndRotate& w = Load();  // no photo: the layout is empty

@@ -27,6 +27,11 @@ TEST(Catalogue, MessageTextForEachKindOfNumber)
         {20010, "", "Ошибка № 20010\rФайл не найден"},
         {20019, "", "Ошибка № 20019\rData CRC check error"},
         {20560, "ignored when the number has a text", "Ошибка № 20560\rОшибка подключения к Twain устройству"},
+        // A description that adds a line under the catalogue's text is shown whole; one that
+        // only begins like it is not.
+        {20616, "Ошибка связи программы с принтером\rDestination \"Lab\" is not accepting jobs.",
+         "Ошибка № 20616\rОшибка связи программы с принтером\rDestination \"Lab\" is not accepting jobs."},
+        {20616, "Ошибка связи программы с принтером Lab", "Ошибка № 20616\rОшибка связи программы с принтером"},
         {20551, "", "Ошибка № 20551\rВнутренняя ошибка в процедуре ResizeToFit\rОбратитесь к разработчику"},
         {20611, "", "Ошибка № 20611\rНедопустимый формат ввода размера фотографии\r\rВведите размер фотографии в "
                     "формате числоХчисло\r\rНапример, 100х150"},
@@ -42,6 +47,20 @@ TEST(Catalogue, MessageTextForEachKindOfNumber)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorMessageText(c.number, QString::fromUtf8(c.description)), c.shown) << c.number;
+    }
+}
+
+TEST(Catalogue, ReasonGoesUnderTheCatalogueTextOfItsNumber)
+{
+    struct Case { long number; const char* reason; QString shown; };
+    const Case cases[] = {
+        {20616, "  Принтер Lab не принимает задания\n", "Ошибка № 20616\rОшибка связи программы с принтером\rПринтер Lab не принимает задания"},
+        {20616, "", "Ошибка № 20616\rОшибка связи программы с принтером"},
+        {20020, "no text of its own", "Ошибка № 20020\rno text of its own"},
+    };
+    for (const auto& c : cases) {
+        const std::string description = DescriptionWithReason(c.number, QString::fromUtf8(c.reason));
+        EXPECT_EQ(ErrorMessageText(c.number, QString::fromStdString(description)), c.shown) << c.number;
     }
 }
 
