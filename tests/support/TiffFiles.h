@@ -29,6 +29,7 @@ struct TiffSpec {
     int compression = COMPRESSION_NONE;
     int orientation = 0;          // 0: no tag
     int sampleFormat = 0;         // 0: no tag
+    int fillOrder = 0;            // 0: no tag; 2: the bits of every byte stored lowest first
     std::vector<uint16_t> extraSamples;  // written when not empty
     std::vector<uint16_t> colourMap;     // red, green and blue levels (16-bit), 3 << bits entries
     double dpi = 0;               // 0: no resolution tags
@@ -149,6 +150,7 @@ inline QByteArray TiffFile(const TiffSpec& s)
     TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(s.compression));
     if (s.orientation) TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(s.orientation));
     if (s.sampleFormat) TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t(s.sampleFormat));
+    if (s.fillOrder) TIFFSetField(t, TIFFTAG_FILLORDER, uint16_t(s.fillOrder));
     if (!s.extraSamples.empty())
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(s.extraSamples.size()), s.extraSamples.data());
     if (!s.colourMap.empty()) {
