@@ -13,6 +13,8 @@
 #include "TestPictures.h"
 #include "TiffFiles.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -373,6 +375,21 @@ TEST(CraftedPictures, GifScreenTheFileCouldNotFillIsRefusedAtOnce)
     EXPECT_EQ(pic.Image().pixel(1, 1) | 0xFF000000u, kRed);
     EXPECT_EQ(pic.Image().pixel(2, 1) | 0xFF000000u, kGreen);
     EXPECT_EQ(pic.Image().pixel(39, 29) | 0xFF000000u, kBlue);
+}
+
+// ---- the fuzzer's seeds ----
+
+TEST(CraftedPictures, EveryFuzzerSeedIsAPictureTheLoaderReads)
+{
+    // The picture fuzzer starts its mutations from these: each must load, or the fuzzer
+    // would start from the loader's refusals.
+    const QDir seeds(qEnvironmentVariable("VT_SOURCE_DIR") + QStringLiteral("/tests/platform/picturefuzz/seeds"));
+    const QStringList names = seeds.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(LoadPicture(seeds.filePath(name)).IsEmpty());
+    }
 }
 
 }  // namespace
