@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vt::test {
@@ -40,6 +41,28 @@ struct TiffSpec {
     // The stored value of sample c at (x, y), in the range of `bits`.
     std::function<unsigned(int c, int x, int y)> sample = [](int, int, int) { return 0u; };
 };
+
+// A w x h picture of `samples` samples of `bits` bits per pixel, stored as `sample` gives.
+inline TiffSpec TiffOf(int w, int h, int bits, int samples, int photometric,
+                       std::function<unsigned(int c, int x, int y)> sample)
+{
+    TiffSpec s;
+    s.width = w;
+    s.height = h;
+    s.bits = bits;
+    s.samples = samples;
+    s.photometric = photometric;
+    s.sample = std::move(sample);
+    return s;
+}
+
+// `s` with `change` made to it.
+template <typename Spec, typename F>
+Spec With(Spec s, F change)
+{
+    change(s);
+    return s;
+}
 
 namespace detail {
 

@@ -175,17 +175,12 @@ void SetTag(QByteArray& tiff, quint16 tag, quint32 value)
     FAIL() << "no tag " << tag;
 }
 
+// One strip of grey (the first of `samples`).
 TiffSpec Grey(int w, int h, int bits, int samples = 1)
 {
-    TiffSpec s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.samples = samples;
-    s.photometric = PHOTOMETRIC_MINISBLACK;
-    s.rowsPerStrip = h;
-    s.sample = [](int c, int x, int y) { return unsigned(c * 40 + x * 3 + y * 7) & 0xFF; };
-    return s;
+    return vt::test::With(vt::test::TiffOf(w, h, bits, samples, PHOTOMETRIC_MINISBLACK,
+                                           [](int c, int x, int y) { return unsigned(c * 40 + x * 3 + y * 7) & 0xFF; }),
+                          [h](TiffSpec& s) { s.rowsPerStrip = h; });
 }
 
 TEST(CraftedPictures, TiffHeadersNoPictureHasAreRefused)

@@ -29,6 +29,7 @@ using vt::test::BmpFile;
 using vt::test::BmpSpec;
 using vt::test::TiffFile;
 using vt::test::TiffSpec;
+using vt::test::With;
 using vt::test::detail::Le;
 
 namespace {
@@ -56,21 +57,7 @@ struct TiffCase {
 
 TiffSpec Spec(int w, int h, int bits, int samples, int photometric)
 {
-    TiffSpec s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.samples = samples;
-    s.photometric = photometric;
-    s.sample = [bits](int c, int x, int y) { return Spread(bits, c, x, y); };
-    return s;
-}
-
-template <typename F>
-TiffSpec With(TiffSpec s, F change)
-{
-    change(s);
-    return s;
+    return vt::test::TiffOf(w, h, bits, samples, photometric, [bits](int c, int x, int y) { return Spread(bits, c, x, y); });
 }
 
 // Every pixel of the loaded picture against the levels the spec stored.

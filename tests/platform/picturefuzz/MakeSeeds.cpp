@@ -38,22 +38,8 @@ unsigned Level(int bits, int c, int x, int y)
 
 TiffSpec Tiff(int w, int h, int bits, int samples, int photometric)
 {
-    TiffSpec s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.samples = samples;
-    s.photometric = photometric;
-    s.rowsPerStrip = 2;
-    s.sample = [bits](int c, int x, int y) { return Level(bits, c, x, y); };
-    return s;
-}
-
-template <typename F>
-TiffSpec With(TiffSpec s, F change)
-{
-    change(s);
-    return s;
+    return With(TiffOf(w, h, bits, samples, photometric, [bits](int c, int x, int y) { return Level(bits, c, x, y); }),
+                [](TiffSpec& s) { s.rowsPerStrip = 2; });
 }
 
 void WriteTiffs()
