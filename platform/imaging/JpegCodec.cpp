@@ -53,8 +53,8 @@ void ErrorExit(j_common_ptr cinfo)
 
 // Scan data that stop early make a damaged picture: libjpeg would go on and fill the rest
 // with grey. Its other warnings (stray bytes before a marker, as editors and cameras write
-// them, a restart marker found out of turn and resynchronised) leave every row decoded from
-// the file's data, and the picture opens.
+// them; a restart marker out of turn, which libjpeg resynchronises at) are no error: when
+// they cost data, the data then run short of the last row, and that is the warning above.
 void Message(j_common_ptr cinfo, int level)
 {
     auto* e = reinterpret_cast<JpegErrors*>(cinfo->err);
