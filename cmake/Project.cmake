@@ -133,3 +133,80 @@ function(vt_x_test)
       ENVIRONMENT "VT_X_WM=${wm};VT_X_SCREEN=${screen};VT_SOURCE_DIR=${CMAKE_SOURCE_DIR};VT_PROGRAM_DIR=${VT_PROGRAM_DIR};${A_ENV}")
   endforeach()
 endfunction()
+
+# libFuzzer targets, built with clang apart from the project's compiler.
+#   vt_fuzzer(NAME <target> BINARY <file name> SOURCES <files...> [INCLUDES <dirs...>]
+#             [INCLUDE_TARGETS <targets whose include folders are used>] [FLAGS <compiler flags...>]
+#             [LIBS <link arguments...>])
+# Each source is compiled on its own (through ccache when there is one, its header
+# dependencies followed) with the fuzzer, address and undefined-behaviour instrumentation,
+# then linked into BINARY in the current binary folder. The target is part of the default
+# build, so a fuzzer that stops compiling or linking fails the build. Sets <NAME>_BINARY (the
+# full path) in the caller's scope. Without a clang that has libFuzzer and the sanitizer
+# runtimes it says so and adds nothing (<NAME>_BINARY stays empty).
+function(vt_fuzzer)
+  cmake_parse_arguments(A "" "NAME;BINARY" "SOURCES;INCLUDES;INCLUDE_TARGETS;FLAGS;LIBS" ${ARGN})
+  set(${A_NAME}_BINARY "" PARENT_SCOPE)
+  if(NOT DEFINED CACHE{VT_FUZZ_CLANGXX_WORKS})
+    find_program(VT_FUZZ_CLANGXX NAMES clang++ clang++-14)
+    set(works OFF)
+    if(VT_FUZZ_CLANGXX)
+      set(probe_dir ${CMAKE_BINARY_DIR}/fuzz-probe)
+      file(MAKE_DIRECTORY ${probe_dir})
+      file(WRITE ${probe_dir}/probe.cpp
+        "#include <fuzzer/FuzzedDataProvider.h>\nextern \"C\" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n")
+      execute_process(
+        COMMAND ${VT_FUZZ_CLANGXX} -std=c++20 -fsanitize=fuzzer,address,undefined ${probe_dir}/probe.cpp -o ${probe_dir}/probe
+        RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+      if(probe_result EQUAL 0)
+        set(works ON)
+      endif()
+    endif()
+    set(VT_FUZZ_CLANGXX_WORKS ${works} CACHE INTERNAL "clang++ builds libFuzzer targets")
+  endif()
+  if(NOT VT_FUZZ_CLANGXX_WORKS)
+    message(STATUS "No clang++ with libFuzzer and the sanitizer runtimes: ${A_NAME} is not built")
+    return()
+  endif()
+
+  set(flags -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined ${A_FLAGS})
+  set(includes)
+  foreach(dir ${A_INCLUDES})
+    list(APPEND includes "-I${dir}")
+  endforeach()
+  foreach(target ${A_INCLUDE_TARGETS})
+    set(dirs "$<TARGET_PROPERTY:${target},INTERFACE_INCLUDE_DIRECTORIES>")
+    list(APPEND includes "$<$<BOOL:${dirs}>:-I$<JOIN:${dirs},$<SEMICOLON>-I>>")
+  endforeach()
+  set(launcher)
+  if(CCACHE_PROGRAM)
+    set(launcher ${CCACHE_PROGRAM})
+  endif()
+  set(object_dir ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}.objects)
+  file(MAKE_DIRECTORY ${object_dir})
+  set(objects)
+  foreach(source ${A_SOURCES})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    string(MAKE_C_IDENTIFIER ${relative} stem)
+    set(object ${object_dir}/${stem}.o)
+    add_custom_command(
+      OUTPUT ${object}
+      COMMAND ${launcher} ${VT_FUZZ_CLANGXX} ${flags} ${includes} -MD -MF ${object}.d -c ${source} -o ${object}
+      DEPENDS ${source}
+      DEPFILE ${object}.d
+      COMMAND_EXPAND_LISTS
+      COMMENT "Compiling ${relative} for ${A_NAME}"
+      VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  set(binary ${CMAKE_CURRENT_BINARY_DIR}/${A_BINARY})
+  add_custom_command(
+    OUTPUT ${binary}
+    COMMAND ${VT_FUZZ_CLANGXX} ${flags} ${objects} -o ${binary} ${A_LIBS}
+    DEPENDS ${objects}
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking ${A_BINARY}"
+    VERBATIM)
+  add_custom_target(${A_NAME} ALL DEPENDS ${binary})
+  set(${A_NAME}_BINARY ${binary} PARENT_SCOPE)
+endfunction()

@@ -4,6 +4,7 @@
 #include "imaging/Codecs.h"
 #include "imaging/KitErrors.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -50,15 +51,23 @@ private:
     std::vector<uchar> table_;
 };
 
-// Palette indices of run-length coded rows (bottom row first), written into an 8-bit
-// picture that starts at index 0. False when the data ends before the last row does.
-bool UnpackRle(const uchar* p, qsizetype n, int bits, QImage& img)
+// Palette indices of run-length coded rows of a w x h picture, written into `img` (8 bits,
+// all index 0 beforehand) or, without it, only followed to see that they are whole. Rows
+// come bottom row first, or top row first in a top-down file. Pixels of a run that goes past
+// the picture's right edge, and moves beyond it, are dropped: the column stops at the width,
+// so a row that never ends costs no more than reading it. False when the data ends before
+// the last row does.
+bool UnpackRle(const uchar* p, qsizetype n, int bits, bool topDown, int w, int h, QImage* img)
 {
-    const int w = img.width(), h = img.height();
-    int x = 0, row = 0;  // row counts from the bottom
-    auto put = [&](int index) {
-        if (x < w && row < h) img.scanLine(h - 1 - row)[x] = uchar(index);
-        ++x;
+    int x = 0, row = 0;  // x never exceeds w; row counts rows in the order they are stored
+    // `count` pixels from column x, index k of them given by `index(k)`.
+    auto put = [&](int count, auto index) {
+        const int inside = std::min(count, w - x);
+        if (img && row < h) {
+            uchar* line = img->scanLine(topDown ? row : h - 1 - row);
+            for (int k = 0; k < inside; ++k) line[x + k] = uchar(index(k));
+        }
+        x += inside;
     };
     qsizetype i = 0;
     while (row < h) {
@@ -66,7 +75,7 @@ bool UnpackRle(const uchar* p, qsizetype n, int bits, QImage& img)
         const int count = p[i], value = p[i + 1];
         i += 2;
         if (count > 0) {
-            for (int k = 0; k < count; ++k) put(bits == 8 ? value : (k & 1) ? value & 15 : value >> 4);
+            put(count, [&](int k) { return bits == 8 ? value : (k & 1) ? value & 15 : value >> 4; });
             continue;
         }
         switch (value) {
@@ -76,16 +85,17 @@ bool UnpackRle(const uchar* p, qsizetype n, int bits, QImage& img)
             break;
         case 1:  // end of picture
             return true;
-        case 2:  // move right and up
+        case 2:  // move right and on by rows
             if (i + 1 >= n) return false;
-            x += p[i];
+            x = std::min(w, x + p[i]);
             row += p[i + 1];
             i += 2;
             break;
         default: {  // `value` indices as they are, padded to a 16-bit boundary
             const qsizetype bytes = bits == 8 ? value : (value + 1) / 2;
             if (bytes > n - i) return false;
-            for (int k = 0; k < value; ++k) put(bits == 8 ? p[i + k] : (k & 1) ? p[i + k / 2] & 15 : p[i + k / 2] >> 4);
+            const uchar* s = p + i;
+            put(value, [&](int k) { return bits == 8 ? s[k] : (k & 1) ? s[k / 2] & 15 : s[k / 2] >> 4; });
             i += bytes + (bytes & 1);
             break;
         }
@@ -106,7 +116,6 @@ Picture DecodeBmp(const QByteArray& data)
     if (!IsBmp(data)) RaiseKitError(kerr::InvalidFormat);
     const Bytes b{reinterpret_cast<const uchar*>(data.constData()), data.size()};
     if (b.n < kFileHeader + 4) RaiseKitError(kerr::FileRead);
-    const qint64 pixelsAt = b.U32(10);
     const qsizetype header = qsizetype(b.U32(14));
     // 12: OS/2 1.x; 40, 52, 56, 108, 124: Windows; 16 to 64 otherwise: OS/2 2.x.
     const bool core = header == 12;
@@ -115,6 +124,10 @@ Picture DecodeBmp(const QByteArray& data)
     if (header > 124) RaiseKitError(kerr::UnsupportedSubtype);
     if (!core && !windows && !os2) RaiseKitError(kerr::InvalidFormat);
     if (kFileHeader + header > b.n) RaiseKitError(kerr::FileRead);
+
+    // A field of the header, or `absent` when the header is too short to hold it.
+    const qsizetype headerEnd = kFileHeader + header;
+    auto field32 = [&](qsizetype at, quint32 absent) { return at + 4 <= headerEnd ? b.U32(at) : absent; };
 
     qint64 width = 0, height = 0;
     quint32 bits = 0, compression = kRgb, coloursUsed = 0;
@@ -128,12 +141,10 @@ Picture DecodeBmp(const QByteArray& data)
         width = qint32(b.U32(18));
         height = qint32(b.U32(22));
         bits = b.U16(28);
-        if (header >= 20) compression = b.U32(30);
-        if (header >= 36) coloursUsed = b.U32(46);
-        if (header >= 28) {
-            dpiX = DpiOf(qint32(b.U32(38)));
-            dpiY = DpiOf(qint32(b.U32(42)));
-        }
+        compression = field32(30, kRgb);
+        coloursUsed = field32(46, 0);
+        dpiX = DpiOf(qint32(field32(38, 0)));
+        dpiY = DpiOf(qint32(field32(42, 0)));
         topDown = height < 0;
         height = topDown ? -height : height;
     }
@@ -144,7 +155,7 @@ Picture DecodeBmp(const QByteArray& data)
     const bool rle = compression == kRle8 || compression == kRle4;
     const bool validBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     if (!validBits || (compression == kRle8 && bits != 8) || (compression == kRle4 && bits != 4) ||
-        (bitFields && bits != 16 && bits != 32) || (rle && topDown))
+        (bitFields && bits != 16 && bits != 32))
         RaiseKitError(kerr::InvalidFormat);
     CheckPictureSize(width, height);
     const int w = int(width), h = int(height);
@@ -165,26 +176,40 @@ Picture DecodeBmp(const QByteArray& data)
         blue = Channel(0x001F);
     }
     const qsizetype masksBytes = header == 40 ? (compression == kBitFields ? 12 : compression == kAlphaBitFields ? 16 : 0) : 0;
-    const qsizetype paletteAt = kFileHeader + header + masksBytes;
-    if (pixelsAt < paletteAt || pixelsAt > b.n) RaiseKitError(kerr::FileRead);
+    const qsizetype paletteAt = headerEnd + masksBytes;
+
+    // The palette's length: as many entries as the header says (all the depth allows when it
+    // says 0). Headers too short to say (OS/2 1.x, short OS/2 2.x ones) may have a shorter
+    // palette, which ends where the pixels start. A pixel offset inside the header, or inside
+    // a palette of known length, is not believed: the pixels follow the palette.
+    const qsizetype entry = core ? 3 : 4;
+    const qint64 most = bits <= 8 ? qint64(1) << bits : 0;
+    const bool lengthKnown = !core && headerEnd >= 50;
+    qint64 colours = lengthKnown && coloursUsed != 0 ? std::min<qint64>(coloursUsed, most) : most;
+    qint64 pixelsAt = b.U32(10);
+    if (pixelsAt < paletteAt + colours * entry) {
+        if (!lengthKnown && pixelsAt >= paletteAt) colours = (pixelsAt - paletteAt) / entry;
+        else pixelsAt = paletteAt + colours * entry;
+    }
+    if (pixelsAt > b.n) RaiseKitError(kerr::FileRead);
 
     QVector<QRgb> palette;
     if (bits <= 8) {
-        const qsizetype entry = core ? 3 : 4;
-        const qint64 most = qint64(1) << bits;
-        qint64 count = core || coloursUsed == 0 ? most : std::min<qint64>(coloursUsed, most);
-        count = std::min<qint64>(count, (pixelsAt - paletteAt) / entry);  // a short palette ends where the pixels start
         palette.reserve(qsizetype(most));
-        for (qint64 i = 0; i < count; ++i) {
+        for (qint64 i = 0; i < colours; ++i) {
             const qsizetype at = paletteAt + qsizetype(i) * entry;
             palette.append(qRgb(b.p[at + 2], b.p[at + 1], b.p[at]));
         }
         while (palette.size() < most) palette.append(qRgb(0, 0, 0));
     }
 
-    // An uncompressed picture must have all its rows in the file, checked before allocating.
+    // An uncompressed picture must have all its rows in the file, a compressed one data that
+    // reach its end, both checked before the picture is allocated.
+    const uchar* pixels = b.p + pixelsAt;
+    const qsizetype pixelBytes = b.n - qsizetype(pixelsAt);
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    if (!rle && pixelsAt + stride * height > b.n) RaiseKitError(kerr::FileRead);
+    if (rle ? !UnpackRle(pixels, pixelBytes, int(bits), topDown, w, h, nullptr) : stride * height > pixelBytes)
+        RaiseKitError(kerr::FileRead);
 
     QImage::Format format = QImage::Format_RGB32;
     if (bits == 1) format = QImage::Format_Mono;
@@ -195,11 +220,11 @@ Picture DecodeBmp(const QByteArray& data)
     if (bits <= 8) img.setColorTable(palette);
 
     if (rle) {
-        img.fill(0);
-        if (!UnpackRle(b.p + pixelsAt, b.n - qsizetype(pixelsAt), int(bits), img)) RaiseKitError(kerr::FileRead);
+        img.fill(0);  // pixels the data skip
+        UnpackRle(pixels, pixelBytes, int(bits), topDown, w, h, &img);
     } else {
         for (int y = 0; y < h; ++y) {
-            const uchar* s = b.p + pixelsAt + stride * (topDown ? y : h - 1 - y);
+            const uchar* s = pixels + stride * (topDown ? y : h - 1 - y);
             uchar* o = img.scanLine(y);
             auto* rgb = reinterpret_cast<QRgb*>(o);
             switch (bits) {

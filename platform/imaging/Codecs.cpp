@@ -34,6 +34,64 @@ const char* SniffFormat(const QByteArray& d)
     return nullptr;
 }
 
+// Qt's GIF reader makes (and clears) a picture the size of the logical screen as soon as it
+// meets the first image of the file, before it reads any of that image's data. So the file
+// is followed up to the first image's data first; 20007 for a file that ends before them or
+// that no decoder could read on from there, and for a screen of more than kGifScreenChecked
+// pixels that the first image's data could not fill even at the best LZW compression (every
+// byte of 12-bit codes spelling the longest string, fewer than 2731 pixels). A small image on
+// a large screen is a real picture, filled with the background: only screens that large are
+// held against their data. Returns the size the reader will give the picture.
+constexpr qint64 kGifScreenChecked = qint64(4096) * 4096;
+constexpr qint64 kGifMostPixelsPerByte = 2731;
+
+QSize GifScreen(const QByteArray& d)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
+    const qsizetype n = d.size();
+    auto le16 = [&](qsizetype i) { return int(p[i] | p[i + 1] << 8); };
+    auto colourTable = [](unsigned flags) { return flags & 0x80 ? qsizetype(3) * (2 << (flags & 7)) : 0; };
+    if (n < 13) RaiseKitError(kerr::FileRead);
+    qsizetype i = 13 + colourTable(p[10]);
+    // Skips a chain of data blocks (each a length byte and its bytes, up to a length of 0);
+    // returns the data bytes the file holds of it, -1 when it has none and ends.
+    auto chain = [&]() -> qint64 {
+        qint64 bytes = 0;
+        while (i < n) {
+            const int length = p[i++];
+            if (length == 0) return bytes;
+            bytes += std::min<qint64>(length, n - i);
+            i += length;
+        }
+        return bytes > 0 ? bytes : -1;
+    };
+    for (;;) {
+        if (i >= n) RaiseKitError(kerr::FileRead);
+        const unsigned char introducer = p[i++];
+        if (introducer == 0x21) {  // an extension: its label, then its blocks
+            if (i >= n) RaiseKitError(kerr::FileRead);
+            const unsigned char label = p[i++];
+            // The reader takes the first block of a graphic control or application
+            // extension whole, even an empty one.
+            if ((label == 0xF9 || label == 0xFF) && i < n) i += 1 + p[i];
+            if (chain() < 0) RaiseKitError(kerr::FileRead);
+            continue;
+        }
+        if (introducer != 0x2C || n - i < 9) RaiseKitError(kerr::FileRead);  // the trailer, or no image
+        const int left = le16(i), top = le16(i + 2), width = le16(i + 4), height = le16(i + 6);
+        i += 9 + colourTable(p[i + 8]);
+        if (i >= n || p[i] > 12) RaiseKitError(kerr::FileRead);  // the LZW code size
+        ++i;
+        const qint64 data = chain();
+        if (data < 0) RaiseKitError(kerr::FileRead);
+        // A side of 0 is the image's extent, as the reader takes it.
+        const QSize screen(le16(6) ? le16(6) : left + width, le16(8) ? le16(8) : top + height);
+        const qint64 pixels = qint64(screen.width()) * screen.height();
+        if (pixels > kGifScreenChecked && pixels > data * kGifMostPixelsPerByte) RaiseKitError(kerr::FileRead);
+        return screen;
+    }
+}
+
 // The picture size that a file's header announces (invalid when it cannot tell). A PNG
 // whose first chunk is not its header is no PNG.
 QSize AnnouncedSize(const QByteArray& d, const char* format)
@@ -46,7 +104,7 @@ QSize AnnouncedSize(const QByteArray& d, const char* format)
         if (n < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) RaiseKitError(kerr::InvalidFormat);
         return QSize(clampInt(be32(16)), clampInt(be32(20)));
     }
-    if (!std::strcmp(format, "gif") && n >= 10) return QSize(p[6] | p[7] << 8, p[8] | p[9] << 8);
+    if (!std::strcmp(format, "gif")) return GifScreen(d);
     return {};
 }
 

@@ -4,7 +4,8 @@
 //
 // Loads BMP, JPEG, TIFF, Photoshop (PSD) and Photo CD (PCD) pictures as BmpCodec.h,
 // JpegCodec.h, TiffCodec.h, PsdCodec.h and PcdCodec.h say, GIF and PNG at the file's own
-// depth; the file's signature decides, never its name. A file is read whole into memory
+// depth (GIF's screen checked against what the file holds before Qt's reader allocates it,
+// see Codecs.cpp); the file's signature decides, never its name. A file is read whole into memory
 // before it is decoded (a file cut short meanwhile gives 20007). No orientation tag of any
 // format is applied. Failures raise the kit's numbers: 20008 empty file name, 20010 missing
 // file, 20014 a file that cannot be opened, 20009 an unknown or unsupported format (the

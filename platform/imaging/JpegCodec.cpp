@@ -51,15 +51,16 @@ void ErrorExit(j_common_ptr cinfo)
     std::longjmp(e->jump, 1);
 }
 
-// Scan data that stops early is a damaged picture: libjpeg would go on and fill the rest
-// with grey. Other warnings (stray bytes before a marker, as editors and cameras write
-// them) leave the picture whole.
+// Scan data that stop early make a damaged picture: libjpeg would go on and fill the rest
+// with grey. Its other warnings (stray bytes before a marker, as editors and cameras write
+// them; a restart marker out of turn, which libjpeg resynchronises at) are no error: when
+// they cost data, the data then run short of the last row, and that is the warning above.
 void Message(j_common_ptr cinfo, int level)
 {
     auto* e = reinterpret_cast<JpegErrors*>(cinfo->err);
     if (level >= 0) return;
     const int code = e->mgr.msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) {
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) {
         e->number = kerr::FileRead;
         std::longjmp(e->jump, 1);
     }

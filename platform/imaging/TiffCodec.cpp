@@ -74,6 +74,10 @@ int MapProc(thandle_t h, void** base, toff_t* size)
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
+// The most samples per pixel read: Photoshop, which writes the most channels of any
+// program, keeps 56. More cannot be a photo, and would make every strip as many times larger.
+constexpr uint16_t kMaxSamples = 56;
+
 // libtiff's messages are not printed; an error about memory turns the failure into 20001.
 struct Messages {
     bool memory = false;
@@ -127,6 +131,7 @@ struct Layout {
     bool associated = false;  // the colours are premultiplied by the alpha
     bool invert = false;  // 0 is white
     bool separate = false;
+    bool signedSamples = false;  // 16-bit samples from -32768 to 32767
     Kind kind = Kind::Grey;
 };
 
@@ -294,82 +299,155 @@ QVector<QRgb> Palette(TIFF* tif, int bits)
     return table;
 }
 
-// Reads every strip or tile the picture needs and converts it into `img`. Uncompressed
-// blocks in the machine's byte order are converted straight from the file's bytes.
-void ReadBlocks(TIFF* tif, const Source& file, const Layout& l, QImage& img, qint64 bufferBytes)
+// How the picture's strips or tiles cover it; all counts in 64 bits, which no header
+// field can overflow.
+struct Blocks {
+    bool tiled = false;
+    uint64_t blockW = 0, blockH = 0;
+    uint64_t across = 0, down = 0;  // blocks per plane across and down the picture
+    uint64_t perPlane = 0;          // blocks of one plane in the file
+    uint32_t planes = 1;
+    tmsize_t rowBytes = 0;          // bytes of one row of a block
+    uint16_t compression = COMPRESSION_NONE;
+};
+
+// The blocks of the file's picture; 20007 when some part of the picture has none.
+Blocks PlanBlocks(TIFF* tif, const Layout& l)
 {
-    std::vector<uchar> buffer;  // for blocks libtiff decodes, made at the first one
-    const bool tiled = TIFFIsTiled(tif);
-    uint32_t blockW = l.width, blockH = 0;
-    if (tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &blockW);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &blockH);
+    Blocks b;
+    b.tiled = TIFFIsTiled(tif);
+    if (b.tiled) {
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &h);
+        b.blockW = w;
+        b.blockH = h;
     } else {
         uint32_t rowsPerStrip = 0;
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        blockH = std::min(rowsPerStrip, l.height);
+        b.blockW = l.width;
+        b.blockH = std::min(rowsPerStrip, l.height);
     }
-    if (blockW == 0 || blockH == 0) RaiseKitError(kerr::FileRead);
-    const uint32_t blocks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const uint32_t planes = l.separate ? l.samples : 1;
-    const uint32_t perPlane = blocks / planes;
-    const tmsize_t rowBytes = tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif);
-    const uint32_t across = tiled ? (l.width + blockW - 1) / blockW : 1;
-    const uint64_t down = (uint64_t(l.height) + blockH - 1) / blockH;
+    if (b.blockW == 0 || b.blockH == 0) RaiseKitError(kerr::FileRead);
+    b.planes = l.separate ? l.samples : 1;
+    b.perPlane = (b.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif)) / b.planes;
+    b.rowBytes = b.tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif);
+    b.across = (l.width + b.blockW - 1) / b.blockW;
+    b.down = (l.height + b.blockH - 1) / b.blockH;
     // Every pixel must come from some block: a picture with blocks missing is damaged.
-    if (uint64_t(perPlane) < across * down || rowBytes <= 0) RaiseKitError(kerr::FileRead);
-    const bool narrow = l.bits < 8 || l.kind == Kind::Palette;
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    const bool direct = compression == COMPRESSION_NONE && l.bits >= 8 && (l.bits == 8 || !TIFFIsByteSwapped(tif));
+    if (b.perPlane < b.across * b.down || b.rowBytes <= 0) RaiseKitError(kerr::FileRead);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &b.compression);
+    return b;
+}
 
-    for (uint32_t block = 0; block < perPlane * planes; ++block) {
-        const int plane = l.separate ? int(block / perPlane) : 0;
-        if (l.separate && plane >= l.colours && plane != l.alphaAt) continue;
-        const uint32_t k = block % perPlane;
-        const uint32_t x0 = tiled ? k % across * blockW : 0;
-        const uint32_t y0 = tiled ? k / across * blockH : k * blockH;
-        if (x0 >= l.width || y0 >= l.height) continue;
-        const uint32_t rows = std::min(blockH, l.height - y0), cols = std::min(blockW, l.width - x0);
-        const uint64_t needed = uint64_t(rows) * uint64_t(rowBytes);
-        const uchar* data = nullptr;
-        if (direct) {
-            int failed = 0;
-            const uint64_t at = TIFFGetStrileOffsetWithErr(tif, block, &failed);
-            const uint64_t count = TIFFGetStrileByteCountWithErr(tif, block, &failed);
-            if (failed || count < needed || at > file.size || file.size - at < needed) RaiseKitError(kerr::FileRead);
-            if (at % (l.bits / 8) == 0) data = file.data + at;
-        }
-        if (!data) {
-            if (buffer.empty()) {
-                try {
-                    buffer.resize(std::size_t(bufferBytes));
-                } catch (const std::bad_alloc&) {
-                    RaiseKitError(kerr::NoMemory);
-                }
-            }
-            const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, block, buffer.data(), tmsize_t(buffer.size()))
-                                       : TIFFReadEncodedStrip(tif, block, buffer.data(), tmsize_t(buffer.size()));
-            if (got < 0 || uint64_t(got) < needed) RaiseKitError(kerr::FileRead);
-            data = buffer.data();
-        }
-        for (uint32_t r = 0; r < rows; ++r) {
-            const uchar* src = data + tmsize_t(r) * rowBytes;
-            uchar* out = img.scanLine(int(y0 + r));
-            if (narrow) NarrowRow(l, src, out, x0, cols);
-            else if (l.bits == 8) WideRow<uint8_t>(l, src, l.separate ? plane : -1, out, x0, cols);
-            else WideRow<uint16_t>(l, src, l.separate ? plane : -1, out, x0, cols);
+// One block the picture needs: its number in the file, its plane, and the part of the
+// picture it covers.
+struct Block {
+    uint32_t number;
+    int plane;
+    uint32_t x0, y0, rows, cols;
+};
+
+// Calls f(Block) for the blocks of planes 0 to planes - 1 that cover the picture, in the
+// file's order; planes the picture does not show are left out.
+template <typename F>
+void ForEachBlock(const Blocks& b, const Layout& l, uint32_t planes, F f)
+{
+    for (uint32_t plane = 0; plane < planes; ++plane) {
+        if (l.separate && int(plane) >= l.colours && int(plane) != l.alphaAt) continue;
+        for (uint64_t k = 0; k < b.across * b.down; ++k) {
+            const uint64_t x0 = k % b.across * b.blockW, y0 = k / b.across * b.blockH;
+            f(Block{uint32_t(plane * b.perPlane + k), int(plane), uint32_t(x0), uint32_t(y0),
+                    uint32_t(std::min<uint64_t>(b.blockH, l.height - y0)), uint32_t(std::min<uint64_t>(b.blockW, l.width - x0))});
         }
     }
 }
 
+// An uncompressed block must lie whole inside the file, checked before anything is allocated:
+// libtiff would find it short only when it reads it. (The kinds libtiff turns into colour
+// are checked on their first plane.)
+void CheckUncompressedBlocks(TIFF* tif, const Source& file, const Blocks& b, const Layout& l)
+{
+    if (b.compression != COMPRESSION_NONE) return;
+    ForEachBlock(b, l, l.kind == Kind::Library ? 1 : b.planes, [&](const Block& block) {
+        // What libtiff reads of the block, and what the rows converted from it take.
+        const uint64_t needed = std::max<uint64_t>(b.tiled ? TIFFVTileSize64(tif, block.rows) : TIFFVStripSize64(tif, block.rows),
+                                                   uint64_t(block.rows) * uint64_t(b.rowBytes));
+        int failed = 0;
+        const uint64_t at = TIFFGetStrileOffsetWithErr(tif, block.number, &failed);
+        const uint64_t count = TIFFGetStrileByteCountWithErr(tif, block.number, &failed);
+        if (failed || needed == 0 || count < needed || at > file.size || file.size - at < needed)
+            RaiseKitError(kerr::FileRead);
+    });
+}
+
+// Signed 16-bit samples as unsigned levels: negative values are black, the others keep
+// their level.
+const uchar* SignedAsLevels(const uchar* src, tmsize_t bytes, std::vector<uint16_t>& out)
+{
+    const auto* s = reinterpret_cast<const int16_t*>(src);
+    out.resize(std::size_t(bytes) / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = uint16_t(std::max<int16_t>(s[i], 0));
+    return reinterpret_cast<const uchar*>(out.data());
+}
+
+// Reads every strip or tile the picture needs and converts it into `img`. Uncompressed
+// blocks in the machine's byte and bit order are converted straight from the file's bytes.
+void ReadBlocks(TIFF* tif, const Source& file, const Blocks& b, const Layout& l, QImage& img, qint64 bufferBytes)
+{
+    std::unique_ptr<uchar[]> buffer;  // for blocks libtiff decodes, made at the first one
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    const bool narrow = l.bits < 8 || l.kind == Kind::Palette;
+    const bool direct = b.compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB && l.bits >= 8 &&
+                        (l.bits == 8 || !TIFFIsByteSwapped(tif));
+    std::vector<uint16_t> levels;
+
+    ForEachBlock(b, l, b.planes, [&](const Block& block) {
+        const uint64_t needed = uint64_t(block.rows) * uint64_t(b.rowBytes);
+        const uchar* data = nullptr;
+        if (direct) {
+            // Inside the file, as CheckUncompressedBlocks found.
+            const uint64_t at = TIFFGetStrileOffset(tif, block.number);
+            if (at % (l.bits / 8) == 0) data = file.data + at;
+        }
+        if (!data) {
+            if (!buffer) {
+                // Overwritten by every block libtiff decodes: not cleared first.
+                buffer.reset(new (std::nothrow) uchar[std::size_t(bufferBytes)]);
+                if (!buffer) RaiseKitError(kerr::NoMemory);
+            }
+            const tmsize_t got = b.tiled ? TIFFReadEncodedTile(tif, block.number, buffer.get(), tmsize_t(bufferBytes))
+                                         : TIFFReadEncodedStrip(tif, block.number, buffer.get(), tmsize_t(bufferBytes));
+            if (got < 0 || uint64_t(got) < needed) RaiseKitError(kerr::FileRead);
+            data = buffer.get();
+        }
+        const int plane = l.separate ? block.plane : -1;
+        for (uint32_t r = 0; r < block.rows; ++r) {
+            const uchar* src = data + tmsize_t(r) * b.rowBytes;
+            uchar* out = img.scanLine(int(block.y0 + r));
+            if (narrow) {
+                NarrowRow(l, src, out, block.x0, block.cols);
+            } else if (l.bits == 8) {
+                WideRow<uint8_t>(l, src, plane, out, block.x0, block.cols);
+            } else {
+                if (l.signedSamples) src = SignedAsLevels(src, b.rowBytes, levels);
+                WideRow<uint16_t>(l, src, plane, out, block.x0, block.cols);
+            }
+        }
+    });
+}
+
 // Kinds this file does not read itself go through libtiff's conversion to colour, in the
 // stored order of rows and columns.
-QImage ReadThroughLibrary(TIFF* tif, const Layout& l, qint64 bufferBytes)
+QImage ReadThroughLibrary(TIFF* tif, const Source& file, const Layout& l, qint64 bufferBytes)
 {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) RaiseKitError(kerr::UnsupportedSubtype);
     if (qint64(l.width) * 4 * l.height + bufferBytes > kMaxPictureBytes) RaiseKitError(kerr::NoMemory);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_NONE) CheckUncompressedBlocks(tif, file, PlanBlocks(tif, l), l);
     TIFFRGBAImage rgba;
     if (!TIFFRGBAImageBegin(&rgba, tif, 1, message)) RaiseKitError(kerr::UnsupportedSubtype);
     rgba.orientation = ORIENTATION_TOPLEFT;
@@ -442,10 +520,13 @@ Picture DecodeTiff(const QByteArray& data)
     TIFFGetFieldDefaulted(tif, TIFFTAG_IMAGEDEPTH, &depth);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extras);
 
-    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) RaiseKitError(kerr::UnsupportedSubtype);
+    l.signedSamples = format == SAMPLEFORMAT_INT;
+    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID && !(l.signedSamples && l.bits == 16))
+        RaiseKitError(kerr::UnsupportedSubtype);
     if (l.bits != 1 && l.bits != 2 && l.bits != 4 && l.bits != 8 && l.bits != 16) RaiseKitError(kerr::UnsupportedSubtype);
     if (depth != 1 || !TIFFIsCODECConfigured(compression)) RaiseKitError(kerr::UnsupportedSubtype);
     if (l.samples < 1) RaiseKitError(kerr::FileRead);
+    if (l.samples > kMaxSamples) RaiseKitError(kerr::UnsupportedSubtype);
     CheckPictureSize(l.width, l.height);
 
     switch (photometric) {
@@ -465,6 +546,8 @@ Picture DecodeTiff(const QByteArray& data)
         break;
     default: l.kind = Kind::Library; break;
     }
+    // libtiff's conversion to colour takes every sample as unsigned.
+    if (l.signedSamples && l.kind == Kind::Library) RaiseKitError(kerr::UnsupportedSubtype);
     l.separate = planar == PLANARCONFIG_SEPARATE && l.samples > 1;
     if (l.kind != Kind::Library && l.samples > l.colours) {
         // As libtiff reads them: a colour sample beyond the third that the file does not
@@ -484,20 +567,23 @@ Picture DecodeTiff(const QByteArray& data)
     if (bufferBytes <= 0) RaiseKitError(kerr::FileRead);
     QImage img;
     if (l.kind == Kind::Library) {
-        img = ReadThroughLibrary(tif, l, bufferBytes);
+        img = ReadThroughLibrary(tif, source, l, bufferBytes);
     } else {
         const QImage::Format f = OutputFormat(l);
         if (RowBytes(l, f) * l.height + bufferBytes > kMaxPictureBytes) RaiseKitError(kerr::NoMemory);
-        img = AllocateImage(int(l.width), int(l.height), f);
-        if (img.isNull()) RaiseKitError(kerr::NoMemory);
+        const Blocks blocks = PlanBlocks(tif, l);
+        CheckUncompressedBlocks(tif, source, blocks, l);
+        QVector<QRgb> colours;
         if (f == QImage::Format_Mono) {
             const QRgb dark = qRgb(0, 0, 0), light = qRgb(255, 255, 255);
-            img.setColorTable(l.kind == Kind::Palette ? Palette(tif, 1) : l.invert ? QVector<QRgb>{light, dark}
-                                                                                      : QVector<QRgb>{dark, light});
+            colours = l.kind == Kind::Palette ? Palette(tif, 1) : l.invert ? QVector<QRgb>{light, dark} : QVector<QRgb>{dark, light};
         } else if (f == QImage::Format_Indexed8) {
-            img.setColorTable(Palette(tif, l.bits));
+            colours = Palette(tif, l.bits);
         }
-        ReadBlocks(tif, source, l, img, bufferBytes);
+        img = AllocateImage(int(l.width), int(l.height), f);
+        if (img.isNull()) RaiseKitError(kerr::NoMemory);
+        if (!colours.isEmpty()) img.setColorTable(colours);
+        ReadBlocks(tif, source, blocks, l, img, bufferBytes);
         if (l.associated) Unpremultiply(img);
     }
 

@@ -21,6 +21,7 @@ struct JpegSpec {
     J_COLOR_SPACE space = JCS_RGB;
     bool progressive = false;
     int quality = 90;
+    int restartRows = 0;  // a restart marker after every this many rows of blocks (0: none)
     // The stored value of component c at (x, y).
     std::function<std::uint8_t(int c, int x, int y)> sample = [](int, int, int) { return std::uint8_t(0); };
 };
@@ -41,6 +42,7 @@ inline QByteArray JpegFile(const JpegSpec& s)
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, s.quality, TRUE);
     if (s.progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_in_rows = s.restartRows;
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<std::uint8_t> row(std::size_t(s.width) * std::size_t(s.components));
     while (cinfo.next_scanline < cinfo.image_height) {

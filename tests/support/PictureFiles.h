@@ -1,9 +1,11 @@
 #pragma once
-// Photoshop (PSD) and Photo CD (PCD) files written byte by byte, for the loader's tests, its
-// fuzz target and its benchmark: no such file is kept in the tree.
+// Photoshop (PSD), Photo CD (PCD), BMP and GIF files written byte by byte, for the loader's
+// tests, its fuzz target and its benchmark: no such file is kept in the tree.
 
 #include <QByteArray>
+#include <QColor>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,10 @@ namespace detail {
 inline void Be(QByteArray& b, std::uint32_t v, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+inline void Le(QByteArray& b, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xFF));
 }
 }  // namespace detail
 
@@ -135,6 +141,137 @@ inline QByteArray PhotoCdFile(const YccAt& ycc, int rotation = 0)
         for (int k = 1; k <= 2; ++k)
             for (int x = 0; x < kW; x += 2) b.append(char(ycc(x, y)[std::size_t(k)]));
     }
+    return b;
+}
+
+// A BMP file: its headers as given, the palette, then the pixel data as stored.
+struct BmpSpec {
+    int header = 40;  // 12: OS/2 1.x; below 40, the fields that fit
+    int width = 1;
+    int height = 1;   // negative: rows stored top first
+    int bits = 24;
+    int compression = 0;
+    std::vector<std::uint32_t> masks;  // after a 40-byte header, inside a longer one
+    std::vector<QRgb> palette;
+    QByteArray rows;  // the pixel data as stored
+    int dpi = 72;
+    long pixelsAt = -1;  // -1: right after the palette
+};
+
+inline QByteArray BmpFile(const BmpSpec& s)
+{
+    using detail::Le;
+    const bool core = s.header == 12;
+    const int entry = core ? 3 : 4;
+    const int masksAfter = s.header == 40 ? int(s.masks.size()) * 4 : 0;
+    const auto pixelsAt = std::uint32_t(s.pixelsAt >= 0 ? s.pixelsAt : 14 + s.header + masksAfter + int(s.palette.size()) * entry);
+    QByteArray b("BM", 2);
+    Le(b, pixelsAt + std::uint32_t(s.rows.size()), 4);
+    Le(b, 0, 4);
+    Le(b, pixelsAt, 4);
+    Le(b, std::uint32_t(s.header), 4);
+    if (core) {
+        Le(b, std::uint32_t(s.width), 2);
+        Le(b, std::uint32_t(s.height), 2);
+        Le(b, 1, 2);
+        Le(b, std::uint32_t(s.bits), 2);
+    } else {
+        const auto dotsPerMetre = std::uint32_t(s.dpi / 0.0254 + 0.5);
+        Le(b, std::uint32_t(s.width), 4);
+        Le(b, std::uint32_t(s.height), 4);
+        Le(b, 1, 2);
+        Le(b, std::uint32_t(s.bits), 2);
+        Le(b, std::uint32_t(s.compression), 4);
+        Le(b, std::uint32_t(s.rows.size()), 4);
+        Le(b, dotsPerMetre, 4);
+        Le(b, dotsPerMetre, 4);
+        Le(b, std::uint32_t(s.palette.size()), 4);
+        Le(b, 0, 4);
+        for (std::uint32_t m : s.masks) Le(b, m, 4);
+        b.truncate(std::max<qsizetype>(14 + s.header + masksAfter, 30));
+        while (b.size() < 14 + s.header + masksAfter) b.append('\0');
+    }
+    for (QRgb c : s.palette) {
+        b.append(char(qBlue(c)));
+        b.append(char(qGreen(c)));
+        b.append(char(qRed(c)));
+        if (!core) b.append('\0');
+    }
+    return b + s.rows;
+}
+
+// A GIF file of one image on its logical screen, the image's pixels given as indices of a
+// global palette (up to 256 colours). The LZW data start afresh every 254 codes, so every
+// code is 9 bits: simple, and what a decoder must read.
+struct GifSpec {
+    int screenWidth = 1;
+    int screenHeight = 1;
+    int background = 0;  // palette index of the screen outside the image
+    int left = 0;
+    int top = 0;
+    int width = 1;
+    int height = 1;
+    std::vector<QRgb> palette = {0xFF000000u, 0xFFFFFFFFu};
+    std::function<int(int x, int y)> index = [](int, int) { return 0; };
+};
+
+inline QByteArray GifFile(const GifSpec& s)
+{
+    using detail::Le;
+    int tableBits = 0;  // the palette is stored with 2 << tableBits entries
+    while ((2 << tableBits) < int(s.palette.size())) ++tableBits;
+    QByteArray b("GIF89a", 6);
+    Le(b, std::uint32_t(s.screenWidth), 2);
+    Le(b, std::uint32_t(s.screenHeight), 2);
+    b.append(char(0x80 | 0x70 | tableBits));
+    b.append(char(s.background));
+    b.append('\0');
+    for (int i = 0; i < (2 << tableBits); ++i) {
+        const QRgb c = i < int(s.palette.size()) ? s.palette[std::size_t(i)] : 0;
+        b.append(char(qRed(c)));
+        b.append(char(qGreen(c)));
+        b.append(char(qBlue(c)));
+    }
+    b.append(',');
+    Le(b, std::uint32_t(s.left), 2);
+    Le(b, std::uint32_t(s.top), 2);
+    Le(b, std::uint32_t(s.width), 2);
+    Le(b, std::uint32_t(s.height), 2);
+    b.append('\0');
+    constexpr int kCodeSize = 8, kClear = 1 << kCodeSize, kEnd = kClear + 1;
+    b.append(char(kCodeSize));
+    QByteArray codes;
+    std::uint32_t acc = 0;
+    int filled = 0;
+    auto put = [&](int code) {
+        acc |= std::uint32_t(code) << filled;
+        filled += kCodeSize + 1;
+        while (filled >= 8) {
+            codes.append(char(acc & 0xFF));
+            acc >>= 8;
+            filled -= 8;
+        }
+    };
+    int sinceClear = 0;
+    put(kClear);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            if (sinceClear == kClear - 2) {
+                put(kClear);
+                sinceClear = 0;
+            }
+            put(s.index(x, y));
+            ++sinceClear;
+        }
+    put(kEnd);
+    if (filled > 0) codes.append(char(acc & 0xFF));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        b.append(char(block.size()));
+        b.append(block);
+    }
+    b.append('\0');
+    b.append(';');
     return b;
 }
 

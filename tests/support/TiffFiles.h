@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vt::test {
@@ -29,6 +30,7 @@ struct TiffSpec {
     int compression = COMPRESSION_NONE;
     int orientation = 0;          // 0: no tag
     int sampleFormat = 0;         // 0: no tag
+    int fillOrder = 0;            // 0: no tag; 2: the bits of every byte stored lowest first
     std::vector<uint16_t> extraSamples;  // written when not empty
     std::vector<uint16_t> colourMap;     // red, green and blue levels (16-bit), 3 << bits entries
     double dpi = 0;               // 0: no resolution tags
@@ -39,6 +41,28 @@ struct TiffSpec {
     // The stored value of sample c at (x, y), in the range of `bits`.
     std::function<unsigned(int c, int x, int y)> sample = [](int, int, int) { return 0u; };
 };
+
+// A w x h picture of `samples` samples of `bits` bits per pixel, stored as `sample` gives.
+inline TiffSpec TiffOf(int w, int h, int bits, int samples, int photometric,
+                       std::function<unsigned(int c, int x, int y)> sample)
+{
+    TiffSpec s;
+    s.width = w;
+    s.height = h;
+    s.bits = bits;
+    s.samples = samples;
+    s.photometric = photometric;
+    s.sample = std::move(sample);
+    return s;
+}
+
+// `s` with `change` made to it.
+template <typename Spec, typename F>
+Spec With(Spec s, F change)
+{
+    change(s);
+    return s;
+}
 
 namespace detail {
 
@@ -149,6 +173,7 @@ inline QByteArray TiffFile(const TiffSpec& s)
     TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(s.compression));
     if (s.orientation) TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(s.orientation));
     if (s.sampleFormat) TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t(s.sampleFormat));
+    if (s.fillOrder) TIFFSetField(t, TIFFTAG_FILLORDER, uint16_t(s.fillOrder));
     if (!s.extraSamples.empty())
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(s.extraSamples.size()), s.extraSamples.data());
     if (!s.colourMap.empty()) {

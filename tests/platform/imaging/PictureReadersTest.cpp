@@ -6,6 +6,7 @@
 #include "imaging/KitErrors.h"
 
 #include "JpegFiles.h"
+#include "PictureFiles.h"
 #include "TestPictures.h"
 #include "TiffFiles.h"
 
@@ -24,8 +25,12 @@
 
 using namespace imaging;
 using namespace imaging::test;
+using vt::test::BmpFile;
+using vt::test::BmpSpec;
 using vt::test::TiffFile;
 using vt::test::TiffSpec;
+using vt::test::With;
+using vt::test::detail::Le;
 
 namespace {
 
@@ -52,21 +57,7 @@ struct TiffCase {
 
 TiffSpec Spec(int w, int h, int bits, int samples, int photometric)
 {
-    TiffSpec s;
-    s.width = w;
-    s.height = h;
-    s.bits = bits;
-    s.samples = samples;
-    s.photometric = photometric;
-    s.sample = [bits](int c, int x, int y) { return Spread(bits, c, x, y); };
-    return s;
-}
-
-template <typename F>
-TiffSpec With(TiffSpec s, F change)
-{
-    change(s);
-    return s;
+    return vt::test::TiffOf(w, h, bits, samples, photometric, [bits](int c, int x, int y) { return Spread(bits, c, x, y); });
 }
 
 // Every pixel of the loaded picture against the levels the spec stored.
@@ -124,6 +115,7 @@ TEST(PictureReaders, TiffLayoutsLoadTheStoredLevels)
     };
     const auto planar = [](TiffSpec& s) { s.planar = true; };
     const auto strips2 = [](TiffSpec& s) { s.rowsPerStrip = 2; };
+    const auto lowBitsFirst = [](TiffSpec& s) { s.fillOrder = FILLORDER_LSB2MSB; };
     const TiffCase cases[] = {
         {"16-bit RGB, separate planes in strips", With(rgb16, [&](TiffSpec& s) { planar(s); strips2(s); }), 24},
         {"16-bit RGBA, separate planes in strips", With(rgba16, [&](TiffSpec& s) { planar(s); strips2(s); }), 32},
@@ -159,6 +151,19 @@ TEST(PictureReaders, TiffLayoutsLoadTheStoredLevels)
         {"1-bit in tiles", With(Spec(37, 21, 1, 1, PHOTOMETRIC_MINISBLACK), tiles), 1},
         {"4-bit palette", With(Spec(19, 7, 4, 1, PHOTOMETRIC_PALETTE), [](TiffSpec& s) { s.colourMap = ColourMap(4); }), 8},
         {"8-bit palette", With(Spec(19, 7, 8, 1, PHOTOMETRIC_PALETTE), [](TiffSpec& s) { s.colourMap = ColourMap(8); }), 8},
+        // Fill order 2: the bits of every stored byte reversed, whatever the compression.
+        {"8-bit grey, fill order 2", With(Spec(19, 7, 8, 1, PHOTOMETRIC_MINISBLACK), lowBitsFirst), 8},
+        {"16-bit RGB, fill order 2", With(rgb16, lowBitsFirst), 24},
+        {"8-bit RGB, fill order 2, LZW", With(rgb8, [&](TiffSpec& s) {
+             lowBitsFirst(s);
+             s.compression = COMPRESSION_LZW;
+         }),
+         24},
+        {"16-bit grey, fill order 2, LZW", With(Spec(19, 7, 16, 1, PHOTOMETRIC_MINISBLACK), [&](TiffSpec& s) {
+             lowBitsFirst(s);
+             s.compression = COMPRESSION_LZW;
+         }),
+         8},
     };
     for (const TiffCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +219,9 @@ TEST(PictureReaders, TiffRefusalsNameTheirReason)
          })),
          kerr::UnsupportedSubtype},
         {"12-bit grey", TiffFile(Spec(4, 4, 12, 1, PHOTOMETRIC_MINISBLACK)), kerr::UnsupportedSubtype},
-        {"signed 16-bit", TiffFile(With(rgb16, [](TiffSpec& s) { s.sampleFormat = SAMPLEFORMAT_INT; })),
+        {"signed 8-bit", TiffFile(With(Spec(4, 4, 8, 1, PHOTOMETRIC_MINISBLACK), [](TiffSpec& s) {
+             s.sampleFormat = SAMPLEFORMAT_INT;
+         })),
          kerr::UnsupportedSubtype},
         {"16-bit palette",
          TiffFile(With(Spec(4, 4, 16, 1, PHOTOMETRIC_PALETTE), [](TiffSpec& s) { s.colourMap = ColourMap(16); })),
@@ -410,61 +417,6 @@ TEST(PictureReaders, OrientationTagsAreNotApplied)
 
 // ---- BMP ----
 
-struct BmpSpec {
-    int header = 40;  // 12: OS/2 1.x
-    int width = 1;
-    int height = 1;   // negative: rows stored top first
-    int bits = 24;
-    int compression = 0;
-    std::vector<quint32> masks;  // after a 40-byte header, inside a longer one
-    std::vector<QRgb> palette;
-    QByteArray rows;  // the pixel data as stored
-};
-
-void Le(QByteArray& b, quint32 v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) b.append(char(v >> (8 * i) & 0xFF));
-}
-
-QByteArray BmpFile(const BmpSpec& s)
-{
-    const bool core = s.header == 12;
-    const int entry = core ? 3 : 4;
-    const int masksAfter = s.header == 40 ? int(s.masks.size()) * 4 : 0;
-    const quint32 pixelsAt = quint32(14 + s.header + masksAfter + int(s.palette.size()) * entry);
-    QByteArray b("BM", 2);
-    Le(b, pixelsAt + quint32(s.rows.size()), 4);
-    Le(b, 0, 4);
-    Le(b, pixelsAt, 4);
-    Le(b, quint32(s.header), 4);
-    if (core) {
-        Le(b, quint32(s.width), 2);
-        Le(b, quint32(s.height), 2);
-        Le(b, 1, 2);
-        Le(b, quint32(s.bits), 2);
-    } else {
-        Le(b, quint32(s.width), 4);
-        Le(b, quint32(s.height), 4);
-        Le(b, 1, 2);
-        Le(b, quint32(s.bits), 2);
-        Le(b, quint32(s.compression), 4);
-        Le(b, quint32(s.rows.size()), 4);
-        Le(b, 2835, 4);  // 72 dpi
-        Le(b, 2835, 4);
-        Le(b, quint32(s.palette.size()), 4);
-        Le(b, 0, 4);
-        for (quint32 m : s.masks) Le(b, m, 4);
-        while (b.size() < 14 + s.header) b.append('\0');
-    }
-    for (QRgb c : s.palette) {
-        b.append(char(qBlue(c)));
-        b.append(char(qGreen(c)));
-        b.append(char(qRed(c)));
-        if (!core) b.append('\0');
-    }
-    return b + s.rows;
-}
-
 // Rows given top first, stored bottom first, each padded to four bytes.
 QByteArray BottomUp(std::initializer_list<QByteArray> rowsTopFirst)
 {
@@ -534,6 +486,9 @@ TEST(PictureReaders, BmpVariantsLoadTheirColours)
          8, {{0, 1, green}, {3, 1, green}, {0, 0, blue}, {1, 0, green}, {2, 0, blue}, {3, 0, red}}},
         {"RLE4", {40, 5, 1, 4, 2, {}, {red, green, blue}, QByteArray("\x05\x12\x00\x01", 4)}, 8,
          {{0, 0, green}, {1, 0, blue}, {4, 0, green}}},
+        // Top row first: a run of four 1s; then 2,1,2 as they are and a run of one 0.
+        {"RLE8, top-down", {40, 4, -2, 8, 1, {}, {red, green, blue}, QByteArray("\x04\x01\x00\x00\x00\x03\x02\x01\x02\x00\x01\x00\x00\x00\x00\x01", 16)},
+         8, {{0, 0, green}, {3, 0, green}, {0, 1, blue}, {1, 1, green}, {2, 1, blue}, {3, 1, red}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

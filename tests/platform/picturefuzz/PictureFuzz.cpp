@@ -1,6 +1,8 @@
-// Feeds mutated Photoshop, Photo CD, TIFF, BMP and JPEG files through the picture loader.
-// Any crash, sanitizer report, or failure other than the kit's numbers for a file that
-// cannot be read is a fault.
+// Feeds picture files through the picture loader: an input that starts as a BMP, TIFF,
+// JPEG, GIF, PNG or Photoshop file does is loaded as it is (the seed folder holds small files
+// of each, for the fuzzer to mutate); any other input describes a file to write (Photoshop,
+// Photo CD, TIFF, BMP, GIF or JPEG), which it then damages. Any crash, sanitizer report, or
+// failure other than the kit's numbers for a file that cannot be read is a fault.
 
 #include "imaging/Codecs.h"
 
@@ -14,6 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -117,34 +121,87 @@ QByteArray Jpeg(FuzzedDataProvider& in)
     return file;
 }
 
+// A small BMP whose header, kind and pixel bytes come from the input.
+QByteArray Bmp(FuzzedDataProvider& in)
+{
+    vt::test::BmpSpec s;
+    s.header = in.PickValueInArray({12, 16, 28, 32, 40, 52, 56, 64, 108, 124});
+    s.width = in.ConsumeIntegralInRange<int>(-2, 40);
+    s.height = in.ConsumeIntegralInRange<int>(-40, 40);
+    s.bits = in.PickValueInArray({1, 2, 4, 8, 16, 24, 32});
+    s.compression = in.ConsumeIntegralInRange<int>(0, 6);
+    if (s.compression == 3 || s.compression == 6) s.masks = {0xF800, 0x07E0, 0x001F, 0};
+    if (s.bits <= 8) s.palette.assign(std::size_t(in.ConsumeIntegralInRange<int>(0, 1 << s.bits)), 0xFF336699u);
+    if (in.ConsumeBool()) s.pixelsAt = in.ConsumeIntegralInRange<long>(0, 2000);
+    s.rows = QByteArray::fromStdString(in.ConsumeRandomLengthString(2048));
+    QByteArray file = vt::test::BmpFile(s);
+    Damage(in, file);
+    return file;
+}
+
+// A small GIF whose screen, image and indices come from the input.
+QByteArray Gif(FuzzedDataProvider& in)
+{
+    vt::test::GifSpec s;
+    s.screenWidth = in.ConsumeIntegralInRange<int>(0, 6000);
+    s.screenHeight = in.ConsumeIntegralInRange<int>(0, 6000);
+    s.left = in.ConsumeIntegralInRange<int>(0, 40);
+    s.top = in.ConsumeIntegralInRange<int>(0, 40);
+    s.width = in.ConsumeIntegralInRange<int>(1, 40);
+    s.height = in.ConsumeIntegralInRange<int>(1, 40);
+    s.background = in.ConsumeIntegralInRange<int>(0, 3);
+    s.palette = {0xFF000000u, 0xFFFFFFFFu, 0xFF336699u, 0xFF996633u};
+    const std::vector<std::uint8_t> levels = in.ConsumeBytes<std::uint8_t>(64);
+    s.index = [&](int x, int y) { return levels.empty() ? 0 : levels[std::size_t(x * 3 + y) % levels.size()] & 3; };
+    QByteArray file = vt::test::GifFile(s);
+    Damage(in, file);
+    return file;
+}
+
+// Whether the input starts as a file the loader tells by its first bytes.
+bool StartsAsPicture(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string_view signatures[] = {
+        {"BM", 2}, {"II*\0", 4}, {"MM\0*", 4}, {"II+\0", 4}, {"MM\0+", 4}, {"\xFF\xD8\xFF", 3},
+        {"GIF87a", 6}, {"GIF89a", 6}, {"\x89PNG\r\n\x1A\n", 8}, {"8BPS", 4}};
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (std::string_view signature : signatures)
+        if (input.substr(0, signature.size()) == signature) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzedDataProvider in(data, size);
-    QByteArray file;
     static const bool quiet = [] {
         TIFFSetErrorHandler(nullptr);
         TIFFSetWarningHandler(nullptr);
         return true;
     }();
     (void)quiet;
-    // Photo CD packs are large and slow to decode (about 0.4 s under the sanitizers): one
-    // input in 64. Raw bytes behind a signature (the header itself mutated): one in four.
-    auto raw = [&](const char* signature, int n) {
-        const std::string rest = in.ConsumeRemainingBytesAsString();
-        return QByteArray(signature, n) + QByteArray(rest.data(), qsizetype(rest.size()));
-    };
-    const int kind = in.ConsumeIntegralInRange<int>(0, 63);
-    switch (kind < 63 ? kind % 8 : 8) {
-    case 0: file = raw("8BPS", 4); break;
-    case 1: file = raw(in.ConsumeBool() ? "II*\0" : "MM\0*", 4); break;
-    case 2: file = raw("BM", 2); break;
-    case 3:
-    case 4: file = Tiff(in); break;
-    case 5: file = Jpeg(in); break;
-    case 8: file = PhotoCd(in); break;
-    default: file = Photoshop(in); break;
+    // The loader reads the file from a block of exactly its size (libFuzzer's own for an
+    // input taken as it is), so that a read past its end is reported.
+    QByteArray file;
+    std::vector<char> written;
+    if (StartsAsPicture(data, size)) {
+        file = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    } else {
+        // Photo CD packs are large and slow to decode (about 0.4 s under the sanitizers): one
+        // input in 64.
+        FuzzedDataProvider in(data, size);
+        const int kind = in.ConsumeIntegralInRange<int>(0, 63);
+        switch (kind < 63 ? kind % 8 : 8) {
+        case 0: file = Bmp(in); break;
+        case 1: file = Gif(in); break;
+        case 2:
+        case 3: file = Tiff(in); break;
+        case 4: file = Jpeg(in); break;
+        case 8: file = PhotoCd(in); break;
+        default: file = Photoshop(in); break;
+        }
+        written.assign(file.cbegin(), file.cend());
+        file = QByteArray::fromRawData(written.data(), qsizetype(written.size()));
     }
     try {
         const imaging::Picture pic = imaging::LoadPictureFromMemory(file);
