@@ -84,6 +84,11 @@ ScanProgressDialog::ScanProgressDialog(QWidget* parent) : QDialog(parent)
     prgScan_->setValue(0);
     cmdCancel_ = new QPushButton(QStringLiteral("Отмена"), this);
     cmdCancel_->setObjectName(QStringLiteral("CancelButton"));
+    // No default button: Enter, pressed by someone typing elsewhere as the dialog comes up,
+    // must not end the scan. A click, Escape or the close box do.
+    cmdCancel_->setAutoDefault(false);
+    cmdCancel_->setDefault(false);
+    cmdCancel_->setFocusPolicy(Qt::NoFocus);
     connect(cmdCancel_, &QPushButton::clicked, this, &ScanProgressDialog::reject);
 
     auto* buttons = new QHBoxLayout;
