@@ -130,7 +130,10 @@ QString ErrorMessageText(long number, const QString& description)
 {
     number = SignedErrorNumber(number);
     QString text = CatalogueText(number);
-    if (text.isEmpty()) text = description;
+    // A description that puts the object of the failure (a file's name) before the catalogue's
+    // own text is shown whole.
+    if (text.isEmpty() || (description.size() > text.size() && description.endsWith(CR + text)))
+        text = description;
     if (text.isEmpty()) text = QStringLiteral("Неизвестная ошибка");
     if (number == errnum::GuideAborted) return text;
     return QStringLiteral("Ошибка № ") + QString::number(number) + CR + text;
