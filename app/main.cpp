@@ -5,6 +5,8 @@
 #include "ui/ComPoster.h"
 #include "ui/Translations.h"
 
+#include "imaging/scan/Scanner.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -17,5 +19,9 @@ int main(int argc, char** argv)
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     ShowErrors([&] { Main(CommandLineFromArguments(arguments)); });
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // SANE ends once every scan thread has; a scan thread still inside a device that never
+    // answered ends the process here, without tearing the libraries down under it.
+    imaging::EndScanningOrExit(code);
+    return code;
 }

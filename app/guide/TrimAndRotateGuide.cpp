@@ -143,6 +143,7 @@ struct GuideRemembered {
     bool layoutSwitched = false;   // step 3 switched to US English
     bool mayEmptyBatch = false;    // the operator agreed, or there was no batch register
     std::optional<bool> frameMem;
+    std::optional<bool> batchMode;  // the batch stage switches batch printing on
     std::optional<QString> frameType;
     std::optional<bool> printToFile;
     std::optional<std::int32_t> offsetLeft, offsetTop;
@@ -211,6 +212,8 @@ struct GuideFrame {
         EmptySheetPlacements();
         if (!vt::print::EmptyBatchFolder(std::filesystem::path(gAppPath.toStdString())))
             vt::RaiseError(vt::err::PathFileAccess);
+        // No block left to view.
+        w.btnShowAccum->setEnabled(false);
     }
 
     void SelectZoomEntry(int index) {
@@ -256,7 +259,8 @@ struct GuideFrame {
             saved.mayEmptyBatch = true;
         }
 
-        // 5.
+        // 5. (The batch mode in force is put back at the end.)
+        saved.batchMode = w.chkMultiPrint->isChecked();
         w.ResetSinglePrintSheets();
         EmptySheetPlacements();
         w.CurrentSheet = 0;
@@ -470,6 +474,13 @@ struct GuideFrame {
         });
         Ignore([&] {
             if (saved.frameMem) w.mnuViewFrameMem->setChecked(*saved.frameMem);
+        });
+        Ignore([&] {
+            // Single or batch printing as before, with the preview's header; the preview
+            // itself is drawn anew when the picture is cleared below.
+            if (!saved.batchMode) return;
+            FlagScope busy(w.WorkspaceBusy);
+            w.chkMultiPrint->setChecked(*saved.batchMode);
         });
         // 27.
         Ignore([&] { w.txtTip->hide(); });

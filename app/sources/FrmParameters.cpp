@@ -301,8 +301,7 @@ void FrmParameters::OKButton_Click()
             Save("OPENPHOTOFILENAME", gOpenPhotoFileName);
             break;
         case kScanner:
-            // With no scanner listed the stored one is kept: it may only be switched off.
-            if (TwainList->count() > 0) gTwainName = TwainList->currentText();
+            gTwainName = TwainList->currentText();
             gTwainPreview = TwPreviewSwitch->isChecked() ? 1 : 0;
             Save("TwainName", gTwainName);
             Save("TwainPreview", CheckValue(TwPreviewSwitch));

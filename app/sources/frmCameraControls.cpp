@@ -172,6 +172,9 @@ void frmCamera::CreateControls()
     scrIntensity = ScrollBar(frPreview, "scrIntensity", Qt::Horizontal, QRect(230, 26, 220, 18), -100, 100, 10);
     lblContrast = Label(frPreview, "lblContrast", QStringLiteral("Контраст"), QRect(150, 66, 80, 20));
     scrContrast = ScrollBar(frPreview, "scrContrast", Qt::Horizontal, QRect(230, 66, 220, 18), -100, 100, 10);
+    // The display sliders act on every step of a drag, not only when the thumb is let go.
+    scrIntensity->setTracking(true);
+    scrContrast->setTracking(true);
     for (int i = 0; i < 2; ++i) {
         auto* r = imgRotate.Load(i, new QPushButton(frPreview));
         r->setIcon(TurnIcon(i == 0));

@@ -130,8 +130,11 @@ QString ErrorMessageText(long number, const QString& description)
 {
     number = SignedErrorNumber(number);
     QString text = CatalogueText(number);
-    if (!text.isEmpty() && description.startsWith(text + CR)) text = description;
-    if (text.isEmpty()) text = description;
+    // A description that carries the catalogue's own text with more beside it (a reason given
+    // after it, or the object of the failure, a file's name, before it) is shown whole.
+    if (text.isEmpty() || description.startsWith(text + CR) ||
+        (description.size() > text.size() && description.endsWith(CR + text)))
+        text = description;
     if (text.isEmpty()) text = QStringLiteral("Неизвестная ошибка");
     if (number == errnum::GuideAborted) return text;
     return QStringLiteral("Ошибка № ") + QString::number(number) + CR + text;

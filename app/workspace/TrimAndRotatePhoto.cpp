@@ -39,6 +39,16 @@ constexpr imaging::Colour kWhite = 16777215;
 
 bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
+// The tilt slider back to 0 and disabled, without turning anything on the way.
+void ResetTilt(TrimAndRotate& w)
+{
+    w.RotateSlider->setEnabled(false);
+    w.TiltResetting = true;
+    w.RotateSlider->setValue(0);
+    w.lblRotValue->setText(QStringLiteral("0"));
+    w.TiltResetting = false;
+}
+
 // The stored frame type: 0 simple frame, 1 frame with sight; a text that is not a number
 // fails like the conversion it stands for.
 double FrameTypeOf(const QString& text)
@@ -144,8 +154,9 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
         if (sourceDevice == 2 && !incoming) {
             // The camera was refused, failed to start or delivered nothing: nothing changes.
         } else if (emptying || !incoming || incoming->IsEmpty()) {
-            // C1: no picture.
+            // C1: no picture. An emptying that asks for the tilt back leaves it at 0 as well.
             LeadSource->FreeBitmap();
+            if (emptying && rotateSliderReset) ResetTilt(*this);
             ShowNoPhoto();
             if (!emptying) vt::RaiseError(20604, "Ошибка загрузки изображения.");
         } else {
@@ -163,14 +174,8 @@ void TrimAndRotate::GetPhoto(std::int16_t sourceDevice, std::int16_t& fixRotateF
             for (imaging::LeadControl* c : {LeadTemp, LeadShape, LeadDst}) c->FreeBitmap();
             LEADDlg1.SetSavePicture(nullptr);
 
-            // C3: the tilt back to 0, without turning anything on the way.
-            if (rotateSliderReset) {
-                RotateSlider->setEnabled(false);
-                TiltResetting = true;
-                RotateSlider->setValue(0);
-                lblRotValue->setText(QStringLiteral("0"));
-                TiltResetting = false;
-            }
+            // C3: the tilt back to 0.
+            if (rotateSliderReset) ResetTilt(*this);
 
             // C4: the profile tools.
             btnAccum->setEnabled(false);

@@ -200,11 +200,18 @@ bool WriteBmp(QIODevice& out, const QImage& img, int bits, int dpiX, int dpiY)
     return true;
 }
 
+// 20005 for the file at `path`, named before the kit's text as every failed write names its
+// file: "Не удалось записать файл <path>" CR "Ошибка при записи файла".
+[[noreturn]] void RaiseWriteError(const QString& path)
+{
+    vt::RaiseError(kerr::FileWrite, "Не удалось записать файл " + path.toStdString() + "\r" + KitErrorText(kerr::FileWrite));
+}
+
 void WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) RaiseKitError(kerr::FileWrite);
-    if (f.write(bytes) != bytes.size() || !f.commit()) RaiseKitError(kerr::FileWrite);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        RaiseWriteError(path);
 }
 
 }  // namespace
@@ -273,7 +280,7 @@ void SavePicture(const Picture& pic, const QString& path, FileType type, int bit
         if (bits != 24 && bits != 8 && bits != 1) RaiseKitError(kerr::InvalidParameter);
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || !WriteBmp(f, ImageAtDepth(pic, bits), bits, dpiX, dpiY) || !f.commit())
-            RaiseKitError(kerr::FileWrite);
+            RaiseWriteError(path);
         return;
     }
     QImage img = pic.GrayscaleState() ? pic.Image().convertToFormat(QImage::Format_Grayscale8)

@@ -5,6 +5,8 @@
 
 #include <sane/sane.h>
 
+#include <memory>
+
 namespace imaging {
 
 struct SaneApi {
@@ -19,13 +21,42 @@ struct SaneApi {
     SANE_Status (*getParameters)(SANE_Handle handle, SANE_Parameters* params);
     SANE_Status (*read)(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length);
     void (*cancel)(SANE_Handle handle);
+    // May be left empty: a device without a descriptor of its own.
+    SANE_Status (*getSelectFd)(SANE_Handle handle, SANE_Int* fd);
+
+    bool operator==(const SaneApi&) const = default;
 };
 
 // The SANE library itself.
 SaneApi LibrarySaneApi();
 // The table in use.
 const SaneApi& CurrentSaneApi();
-// Puts another table in place and returns the previous one.
+// Puts another table in place and returns the previous one. The session of the previous
+// table is let go (ReleaseSaneSession).
 SaneApi InstallSaneApi(const SaneApi& api);
+
+// One start of SANE for one table: sane_init when it is made, sane_exit when the last holder
+// lets it go. The program holds the session of the table in use; every scan thread holds the
+// session it reads with, so SANE ends only after every scan thread using it has ended.
+class SaneSession {
+public:
+    explicit SaneSession(const SaneApi& api);
+    ~SaneSession();
+    SaneSession(const SaneSession&) = delete;
+    SaneSession& operator=(const SaneSession&) = delete;
+    bool Started() const { return started_; }
+    const SaneApi& Api() const { return api_; }
+
+private:
+    const SaneApi api_;
+    bool started_ = false;
+};
+
+// The session of the table in use; SANE is started now unless it already runs. Called on the
+// thread of the windows.
+std::shared_ptr<SaneSession> CurrentSaneSession();
+// The program lets its session go (another table comes, or the program ends); SANE ends
+// at once unless a scan thread still holds it.
+void ReleaseSaneSession();
 
 }  // namespace imaging

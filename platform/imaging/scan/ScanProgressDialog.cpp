@@ -13,8 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
+#include <optional>
 #include <thread>
 
 namespace imaging {
@@ -84,6 +83,11 @@ ScanProgressDialog::ScanProgressDialog(QWidget* parent) : QDialog(parent)
     prgScan_->setValue(0);
     cmdCancel_ = new QPushButton(QStringLiteral("Отмена"), this);
     cmdCancel_->setObjectName(QStringLiteral("CancelButton"));
+    // No default button: Enter, pressed by someone typing elsewhere as the dialog comes up,
+    // must not end the scan. A click, Escape or the close box do.
+    cmdCancel_->setAutoDefault(false);
+    cmdCancel_->setDefault(false);
+    cmdCancel_->setFocusPolicy(Qt::NoFocus);
     connect(cmdCancel_, &QPushButton::clicked, this, &ScanProgressDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -126,28 +130,103 @@ void ScanProgressDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void RunScan(ScanProgress& progress, QWidget* owner, const std::function<void()>& read)
+namespace {
+
+// The scan threads still running, an abandoned one among them.
+struct ScanThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+
+    static ScanThreads& Instance()
+    {
+        static ScanThreads* threads = new ScanThreads;  // an abandoned thread may outlive main
+        return *threads;
+    }
+    void Begin()
+    {
+        std::lock_guard lock(mutex);
+        ++running;
+    }
+    void End()
+    {
+        {
+            std::lock_guard lock(mutex);
+            --running;
+        }
+        ended.notify_all();
+    }
+};
+
+// The reading of `job`, on whichever thread: the scan, then the device's close.
+void ReadAndClose(ScanJob& job)
+{
+    try {
+        ReadScan(job.device, job.progress, job.reading);
+    } catch (...) {
+        job.failure = std::current_exception();
+    }
+    job.device.Close();
+}
+
+// The scan thread: reads and closes, wakes the waiting thread, and lets its hold on the job
+// (and on SANE with it, when nothing else holds it) go before it counts as ended.
+void ReadOnThread(std::shared_ptr<ScanJob> job)
+{
+    ReadAndClose(*job);
+    {
+        std::lock_guard lock(job->mutex);
+        job->finished = true;
+        if (job->wakes) QMetaObject::invokeMethod(job->wakes, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    job->ended.notify_all();
+    job.reset();
+    ScanThreads::Instance().End();
+}
+
+// After a stop: a device call that has blocked is told to stop from here.
+void NudgeBlockedCall(ScanJob& job)
+{
+    if (job.progress.stopRequested && job.device.BlockedFor() >= kBlockedDeviceCall) job.device.Cancel(false);
+}
+
+}  // namespace
+
+bool RunScan(const std::shared_ptr<ScanJob>& job, QWidget* owner)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        read();
-        return;
+        ReadAndClose(*job);
+        if (job->failure) std::rethrow_exception(job->failure);
+        return true;
     }
 
     QEventLoop loop;
-    std::exception_ptr failure;
-    std::atomic<bool> finished{false};
     InputGate gate;
     qApp->installEventFilter(&gate);
+    {
+        std::lock_guard lock(job->mutex);
+        job->wakes = &loop;
+    }
+    ScanThreads::Instance().Begin();
+    std::thread worker;
+    try {
+        worker = std::thread(ReadOnThread, job);
+    } catch (...) {
+        ScanThreads::Instance().End();
+        qApp->removeEventFilter(&gate);
+        throw;
+    }
+    const auto isFinished = [&job] {
+        std::lock_guard lock(job->mutex);
+        return job->finished;
+    };
 
-    std::thread worker([&] {
-        try {
-            read();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> stopDeadline;
+    const auto requestStop = [&] {
+        job->progress.stopRequested = true;
+        if (!stopDeadline) stopDeadline = Clock::now() + kScanStopWait;
+    };
 
     QPointer<ScanProgressDialog> dialog;
     bool arrowPushed = false;
@@ -156,8 +235,8 @@ void RunScan(ScanProgress& progress, QWidget* owner, const std::function<void()>
     QObject::connect(&showTimer, &QTimer::timeout, [&] {
         dialog = new ScanProgressDialog(owner ? owner->window() : nullptr);
         dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->SetProgress(progress.bytesRead, progress.bytesExpected);
-        QObject::connect(dialog, &ScanProgressDialog::cancelRequested, [&progress] { progress.stopRequested = true; });
+        dialog->SetProgress(job->progress.bytesRead, job->progress.bytesExpected);
+        QObject::connect(dialog, &ScanProgressDialog::cancelRequested, requestStop);
         gate.Allow(dialog);
         // The busy pointer of the caller would tell that "Отмена" cannot be pressed.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -168,22 +247,52 @@ void RunScan(ScanProgress& progress, QWidget* owner, const std::function<void()>
     });
     QTimer progressTimer;
     QObject::connect(&progressTimer, &QTimer::timeout, [&] {
-        if (dialog) dialog->SetProgress(progress.bytesRead, progress.bytesExpected);
+        if (dialog) dialog->SetProgress(job->progress.bytesRead, job->progress.bytesExpected);
+        if (!stopDeadline) return;
+        NudgeBlockedCall(*job);
+        if (Clock::now() >= *stopDeadline) loop.quit();
     });
     showTimer.start(kScanProgressDelayMs);
-    progressTimer.start(100);
+    progressTimer.start(20);
 
-    loop.exec();
-    // The loop also ends when the program quits: the scan is stopped then.
-    if (!finished) progress.stopRequested = true;
-    worker.join();
+    // Ends when the reading has, when a stopped scan has been waited for long enough, or when
+    // the program quits (its event loops then end at once).
+    if (!isFinished()) loop.exec();
+    if (!isFinished()) {
+        requestStop();
+        std::unique_lock lock(job->mutex);
+        while (!job->finished && Clock::now() < *stopDeadline) {
+            lock.unlock();
+            NudgeBlockedCall(*job);
+            lock.lock();
+            job->ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return job->finished; });
+        }
+    }
 
+    bool finished = false;
+    {
+        std::lock_guard lock(job->mutex);
+        job->wakes = nullptr;
+        finished = job->finished;
+    }
+    if (finished)
+        worker.join();
+    else
+        worker.detach();  // it ends by itself once the device answers
     showTimer.stop();
     progressTimer.stop();
     qApp->removeEventFilter(&gate);
     if (arrowPushed) QApplication::restoreOverrideCursor();
     delete dialog.data();
-    if (failure) std::rethrow_exception(failure);
+    if (finished && job->failure) std::rethrow_exception(job->failure);
+    return finished;
+}
+
+bool WaitForScanThreads(std::chrono::milliseconds limit)
+{
+    ScanThreads& threads = ScanThreads::Instance();
+    std::unique_lock lock(threads.mutex);
+    return threads.ended.wait_for(lock, limit, [&] { return threads.running == 0; });
 }
 
 }  // namespace imaging

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace imaging {
 namespace {
@@ -25,51 +28,22 @@ ScanDialog& DialogHook()
     return hook;
 }
 
-// sane_init / sane_exit around every use; nested uses share one start.
-class SaneLibrary {
-public:
-    SaneLibrary()
-    {
-        if (users_++ == 0) {
-            SANE_Int version = 0;
-            started_ = CurrentSaneApi().init(&version, nullptr) == SANE_STATUS_GOOD;
-        }
-    }
-    ~SaneLibrary()
-    {
-        if (--users_ == 0 && started_) {
-            CurrentSaneApi().exit();
-            started_ = false;
-        }
-    }
-    SaneLibrary(const SaneLibrary&) = delete;
-    SaneLibrary& operator=(const SaneLibrary&) = delete;
-    bool Started() const { return started_; }
-
-private:
-    static inline int users_ = 0;
-    static inline bool started_ = false;
-};
-
-// An open device; a started scan is cancelled (as SANE requires after every scan) and the
-// device closed on every way out.
+// A device opened for an acquisition, closed on every way out until a scan takes it over.
 class OpenDevice {
 public:
-    explicit OpenDevice(const ScanReading& reading) : reading_(reading) {}
+    OpenDevice() = default;
     ~OpenDevice()
     {
-        if (handle_) {
-            if (reading_.needsCancel) CurrentSaneApi().cancel(handle_);
-            CurrentSaneApi().close(handle_);
-        }
+        if (handle_) CurrentSaneApi().close(handle_);
     }
     OpenDevice(const OpenDevice&) = delete;
     OpenDevice& operator=(const OpenDevice&) = delete;
     SANE_Status Open(const std::string& name) { return CurrentSaneApi().open(name.c_str(), &handle_); }
     SANE_Handle Handle() const { return handle_; }
+    // The scan closes the device from now on.
+    SANE_Handle Release() { return std::exchange(handle_, nullptr); }
 
 private:
-    const ScanReading& reading_;
     SANE_Handle handle_ = nullptr;
 };
 
@@ -191,6 +165,17 @@ SANE_Status ApplySettings(SANE_Handle h, const ScanSettings& wanted, const ScanS
     return SANE_STATUS_GOOD;
 }
 
+// The device's data descriptor is held while a scan is cancelled (ScanDevice). A device that
+// offers it only on request, by a switch named "select-fd" (SANE's test device), is asked.
+void OfferDataDescriptor(SANE_Handle h)
+{
+    const SANE_Option_Descriptor* d = nullptr;
+    const SANE_Int i = FindOption(h, "select-fd", &d);
+    if (!i || d->type != SANE_TYPE_BOOL || !SANE_OPTION_IS_SETTABLE(d->cap)) return;
+    SANE_Bool on = SANE_TRUE;
+    CurrentSaneApi().controlOption(h, i, SANE_ACTION_SET_VALUE, &on, nullptr);
+}
+
 // ---- The operator's choices, kept per device ----
 
 QString KeyOf(const QString& device, const char* setting)
@@ -251,8 +236,7 @@ QString ScanSource::Label() const
 
 std::vector<ScanSource> Scanner::Sources()
 {
-    SaneLibrary sane;
-    if (!sane.Started()) return {};
+    if (!CurrentSaneSession()->Started()) return {};
     return ListDevices();
 }
 
@@ -285,8 +269,8 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
         ~BusyEnd() { BusyFlag() = false; }
     } busyEnd;
 
-    SaneLibrary sane;
-    if (!sane.Started()) return Failure(SANE_STATUS_IO_ERROR);
+    const std::shared_ptr<SaneSession> sane = CurrentSaneSession();
+    if (!sane->Started()) return Failure(SANE_STATUS_IO_ERROR);
 
     ScanSource source{sourceName, {}, {}, {}};
     if (sourceName.isEmpty()) {
@@ -295,8 +279,7 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
         source = all.front();
     }
 
-    ScanReading reading;
-    OpenDevice device(reading);
+    OpenDevice device;
     if (SANE_Status st = device.Open(source.name.toStdString()); st != SANE_STATUS_GOOD) return Failure(st);
 
     ScanSettings current;
@@ -320,8 +303,12 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
     if (dpiX <= 0) dpiX = dpi;
     if (dpiY <= 0) dpiY = dpi;
 
-    ScanProgress progress;
-    RunScan(progress, owner, [&] { ReadScan(device.Handle(), progress, reading); });
+    OfferDataDescriptor(device.Handle());
+    const auto job = std::make_shared<ScanJob>(sane, device.Handle());
+    device.Release();
+    // A scan left to end by itself was stopped: no picture, as after a cancel.
+    if (!RunScan(job, owner)) return {};
+    ScanReading& reading = job->reading;
     if (reading.status != SANE_STATUS_GOOD) return Failure(reading.status);
 
     ScanResult result;
@@ -334,6 +321,19 @@ ScanResult Scanner::Acquire(const QString& sourceName, bool withDialog, QWidget*
         if (dpiY > 0) result.picture.setDotsPerMeterY(int(std::nearbyint(dpiY / 0.0254)));
     }
     return result;
+}
+
+bool EndScanning(std::chrono::milliseconds wait)
+{
+    ReleaseSaneSession();
+    return WaitForScanThreads(wait);
+}
+
+void EndScanningOrExit(int code)
+{
+    if (EndScanning()) return;
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 Picture AcquirePicture(const QString& sourceName, bool withDialog, QWidget* owner, const ScanSettingsPlace& place)

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -93,6 +94,16 @@ public:
     // the Qt dialog back.
     static ScanDialog InstallDialog(ScanDialog dialog);
 };
+
+// The program's end: lets SANE go, which ends it (sane_exit, once) when every scan thread has
+// ended. A scan left to end by itself is waited for up to `wait`. False when one is still
+// inside the device's code then: the process must end without tearing the libraries down
+// under it.
+bool EndScanning(std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+// The program's end after its event loop: EndScanning, and when a scan thread is still inside
+// a device's code, the process ends here at once with `code` (output flushed, no library
+// torn down). Otherwise it returns, and the process ends as usual.
+void EndScanningOrExit(int code);
 
 // Acquires as the photo loading needs it: a non-zero status raises 20560, an acquisition
 // without a picture raises 20090 (which the loading ends on silently). The picture has the

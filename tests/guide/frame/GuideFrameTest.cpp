@@ -60,6 +60,17 @@ void ExpectColourModeShown(TrimAndRotate& w, bool colour)
     EXPECT_EQ(w.mnuImageColBWType[0]->isChecked(), !colour);
 }
 
+// Single or batch printing in force, on the switch, in the preview's header and in what the
+// next print uses; the batch folder the guide leaves is empty, so there is no block to view.
+void ExpectPrintMode(TrimAndRotate& w, bool batch)
+{
+    EXPECT_EQ(w.chkMultiPrint->isChecked(), batch);
+    EXPECT_EQ(w.BatchMode, batch);
+    EXPECT_EQ(w.lblPrvHead->text(), batch ? "Пакетная печать" : "Одиночная печать");
+    EXPECT_EQ(w.chkAllowPhRotate->isEnabled(), !batch);
+    EXPECT_FALSE(w.btnShowAccum->isEnabled());
+}
+
 }  // namespace
 
 // ---- The prompt ----
@@ -498,6 +509,7 @@ TEST_P(GuideStops, EveryEndPutsBackWhatTheGuideChanged)
     gPhOffsetLeft = 300;
     gPhOffsetTop = 400;
     w.mnuViewFrameMem->setChecked(true);
+    w.RotateSlider->setValue(2);  // the operator's tilt, photo or not
     const Snapshot before;
     if (c.arrange) c.arrange(*this, w);
     const QByteArray store = StoreBytes();
@@ -507,6 +519,12 @@ TEST_P(GuideStops, EveryEndPutsBackWhatTheGuideChanged)
             backupDuringRun << key + QLatin1Char('=') + value;
         if (c.loadsPhoto) {
             LoadFile(w, programDir + QStringLiteral("/SampPhot/Obrazec.bmp"));
+            // The script tilts the photo by a degree and sends a block to the batch folder,
+            // which switches batch printing on.
+            w.RotateSlider->setValue(1);
+            w.btnAccum_Click();
+            EXPECT_TRUE(w.BatchMode);
+            EXPECT_TRUE(w.btnShowAccum->isEnabled());
             w.GuidePutCursor(w.GuideCentre(w.LeadDispl));
             w.GuidePress();
         }
@@ -536,12 +554,37 @@ TEST_P(GuideStops, EveryEndPutsBackWhatTheGuideChanged)
     EXPECT_TRUE(w.mnuViewFrameMem->isChecked());
     vt::test::ExpectToolBarChoice(w, 1, 7, 5);
     EXPECT_FALSE(w.chkAllowPhRotate->isChecked() == gOptimizePrint);
+    ExpectPrintMode(w, false);
+    EXPECT_EQ(w.RotateSlider->value(), 0);
+    EXPECT_EQ(w.lblRotValue->text(), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(StopPoints, GuideStops, ::testing::ValuesIn(StopCases()),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // ---- Repetition, restored state, re-entry ----
+
+// Batch printing chosen by the operator before the run (over an empty batch folder) is in
+// force again after it, as single printing is.
+TEST_F(GuideTest, BatchPrintingComesBackAsItWasBeforeTheRun)
+{
+    for (const bool batch : {true, false}) {
+        SCOPED_TRACE(batch);
+        TrimAndRotate& w = Start();
+        w.chkMultiPrint->setChecked(batch);
+        ExpectPrintMode(w, batch);
+        w.PlayGuideScript = [&] {
+            LoadFile(w, programDir + QStringLiteral("/SampPhot/Obrazec.bmp"));
+            w.btnAccum_Click();
+            w.chkMultiPrint->setChecked(true);
+        };
+        ExpectFinalNo();
+        w.TutorStep1();
+        ExpectPrintMode(w, batch);
+        EXPECT_FALSE(QFileInfo::exists(programDir + QStringLiteral("/Photos/Pictreg.str")));
+        window.reset();
+    }
+}
 
 TEST_F(GuideTest, YesRunsAgainWithoutTheStartQuestionsAndKeepsTheFirstFormat)
 {

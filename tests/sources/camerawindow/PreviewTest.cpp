@@ -8,6 +8,10 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
 
 namespace {
 
@@ -235,6 +239,88 @@ INSTANTIATE_TEST_SUITE_P(Sliders, DisplaySlider,
                                            SliderCase{"scrContrast", Qt::Key_Home, 0, -500}),
                          [](const auto& info) {
                              return std::string(info.param.slider) + (info.param.key == Qt::Key_End ? "Max" : "Min");
+                         });
+
+// The mean level of what the view shows (the frames are flat: one level per colour).
+int ShownLevel(QWidget* view)
+{
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
+    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+}
+
+// Where the thumb of a scroll bar is, in the bar's own pixels.
+QPoint ThumbCentre(QScrollBar* bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).center();
+}
+
+struct DragCase {
+    const char* slider;
+    int direction;  // +1 to the right, -1 to the left
+};
+
+class DisplaySliderDrag : public PreviewTest, public ::testing::WithParamInterface<DragCase> {};
+
+// The operator drags the thumb and watches the preview under it: every step of the drag
+// is on show by the next frame at the latest, while the button is still held.
+TEST_P(DisplaySliderDrag, ThePreviewFollowsTheThumbWhileItIsDragged)
+{
+    const DragCase& c = GetParam();
+    cam->previewFrames = {FlatFrame(180, 180, 180)};
+    Load();
+    Open([&](frmCamera& f) {
+        StartMonitor(f);
+        auto* bar = f.findChild<QScrollBar*>(QString::fromLatin1(c.slider));
+        ASSERT_NE(bar, nullptr);
+        const bool intensity = bar == f.scrIntensity;
+        const int start = ShownLevel(f.LEAD1);
+        QPoint at = ThumbCentre(bar);
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(bar->isSliderDown());
+        int last = start;
+        for (int step = 1; step <= 4; ++step) {
+            at += QPoint(c.direction * 8, 0);
+            QTest::mouseMove(bar, at);
+            ASSERT_TRUE(bar->isSliderDown()) << step;
+            const int position = bar->sliderPosition();
+            EXPECT_NE(position, 0) << step;
+            EXPECT_EQ(intensity ? f.LEAD1->PaintIntensity() : f.LEAD1->PaintContrast(), position * 5) << step;
+            const int frames = Frames();
+            ASSERT_TRUE(RunUntil([&] { return Frames() > frames; })) << step;
+            const int level = ShownLevel(f.LEAD1);
+            // A light grey: brighter (or of more contrast) to the right, darker to the left.
+            if (c.direction > 0)
+                EXPECT_GT(level, last) << step;
+            else
+                EXPECT_LT(level, last) << step;
+            last = level;
+        }
+        const int dragged = bar->sliderPosition();
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(bar->value(), dragged);
+        EXPECT_EQ(intensity ? f.LEAD1->PaintIntensity() : f.LEAD1->PaintContrast(), dragged * 5);
+        f.btnCancel_Click();
+    });
+    EXPECT_EQ(prompts->Log().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sliders, DisplaySliderDrag,
+                         ::testing::Values(DragCase{"scrIntensity", 1}, DragCase{"scrIntensity", -1},
+                                           DragCase{"scrContrast", 1}, DragCase{"scrContrast", -1}),
+                         [](const auto& info) {
+                             return std::string(info.param.slider) + (info.param.direction > 0 ? "Right" : "Left");
                          });
 
 // ---- Turning the view ----

@@ -331,11 +331,13 @@ TEST_F(LoadingParameters, WithoutAScannerTheScannerSourceIsReportedAndStaysDisab
     for (QWidget* scan : {static_cast<QWidget*>(w.TwainList), static_cast<QWidget*>(w.TwSelectButton),
                           static_cast<QWidget*>(w.TwPreviewSwitch)})
         EXPECT_FALSE(scan->isEnabled()) << scan->objectName().toStdString();
-    // OK still switches to the scanner, and keeps the scanner stored before.
+    // OK still switches to the scanner and takes the list's text, which is empty: no scanner
+    // stays chosen that is not there.
     w.OKButton_Click();
     EXPECT_EQ(gOpenPhotoFrom, "3");
-    EXPECT_EQ(gTwainName, "pnm:1");
-    EXPECT_TRUE(Stored().contains("TwainName=pnm:1"));
+    EXPECT_EQ(gTwainName, "");
+    EXPECT_TRUE(Stored().contains("TwainName="));
+    EXPECT_FALSE(Stored().contains("TwainName=pnm:1"));
 }
 
 }  // namespace

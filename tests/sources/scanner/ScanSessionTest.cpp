@@ -12,14 +12,17 @@
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using imaging::AcquirePicture;
 using imaging::Scanner;
@@ -65,7 +68,7 @@ TEST_P(SizeTable, ScanStaysWithinTheAnnouncedSizeAndThePictureLimit)
     EXPECT_LE(std::size_t(script_.readCalls), c.readsAtMost);
     EXPECT_EQ(script_.cancelled, script_.started);
     EXPECT_EQ(script_.closed, script_.opened);
-    EXPECT_EQ(script_.inits, script_.exits);
+    EXPECT_EQ(script_.inits, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +155,8 @@ TEST_F(ScriptedDevice, ProgressCountsTheWholeScan)
             if (f + 1 < c.frames.size()) script_.reads.push_back({SANE_STATUS_EOF, {}});
         }
         imaging::ScanReading reading;
-        imaging::ReadScan(&g_handle, progress, reading);
+        imaging::ScanDevice device(imaging::CurrentSaneApi(), &g_handle);
+        imaging::ReadScan(device, progress, reading);
         EXPECT_EQ(reading.status, G) << c.label;
         EXPECT_EQ(reading.frames.size(), c.frames.size()) << c.label;
         EXPECT_EQ(seen, c.seen) << c.label;
@@ -263,6 +267,81 @@ TEST_F(ScriptedDevice, CancelledScanIsTheSilentNoPicture)
         return true;
     });
     EXPECT_EQ(Raised(), imaging::kScanNoPicture);
+}
+
+// ---- A device whose read blocks ---------------------------------------------------------
+
+// A scanner waiting for its lamp or its paper blocks in its read. Cancelled, it is told to
+// stop from the window's thread once the read has blocked for a moment (SANE lets that end
+// the read), and the scan ends at once.
+TEST_F(ScriptedDevice, ABlockedReadIsToldToStopFromTheWindowsThread)
+{
+    script_.parameters = {SANE_FRAME_GRAY, SANE_TRUE, 4, 4, 2, 8};
+    script_.reads = {{G, {1, 2, 3, 4}}, {SANE_STATUS_CANCELLED, {}}};
+    ReadGate gate;
+    script_.onRead = [&](std::size_t index) {
+        if (index == 1) gate.Wait();
+    };
+    script_.onCancel = [&] { gate.Open(); };
+    QElapsedTimer sinceCancel;
+    Ticker ticker([&] {
+        QWidget* dialog = ProgressDialog();
+        if (!dialog || !gate.Waiting()) return false;
+        dialog->findChild<QPushButton*>("CancelButton")->click();
+        sinceCancel.start();
+        return true;
+    });
+    const ScanResult r = Scanner::Acquire("fake:0", false);
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.picture.isNull());
+    EXPECT_EQ(script_.cancelThreads, std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(script_.closed, 1);
+    EXPECT_TRUE(imaging::WaitForScanThreads(std::chrono::milliseconds(0)));
+}
+
+// A read that does not return even then is left behind once the bound has passed: the window
+// goes on. The scan's own thread closes the device when the read returns at last, and SANE
+// ends only after that, however early the program lets it go.
+TEST_F(ScriptedDevice, AReadThatNeverReturnsIsLeftBehindWithinTheBound)
+{
+    script_.parameters = {SANE_FRAME_GRAY, SANE_TRUE, 4, 4, 2, 8};
+    script_.reads = {{G, {1, 2, 3, 4}}, {G, {5, 6, 7, 8}}};
+    ReadGate gate;
+    script_.onRead = [&](std::size_t index) {
+        if (index == 1) gate.Wait();
+    };
+    QElapsedTimer sinceCancel;
+    Ticker ticker([&] {
+        QWidget* dialog = ProgressDialog();
+        if (!dialog || !gate.Waiting()) return false;
+        dialog->findChild<QPushButton*>("CancelButton")->click();
+        sinceCancel.start();
+        return true;
+    });
+    const ScanResult r = Scanner::Acquire("fake:0", false);
+    ASSERT_TRUE(sinceCancel.isValid());
+    const qint64 waited = sinceCancel.elapsed();
+    EXPECT_GE(waited, imaging::kScanStopWait.count() - 100);
+    EXPECT_LT(waited, imaging::kScanStopWait.count() + 1000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.picture.isNull());
+    EXPECT_EQ(ProgressDialog(), nullptr);
+    // Told once, from the window's thread; the device is still in its read.
+    EXPECT_EQ(script_.cancelThreads, std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(script_.closed, 0);
+
+    // The program's end lets SANE go while the read still blocks: it stays started.
+    imaging::ReleaseSaneSession();
+    EXPECT_FALSE(imaging::WaitForScanThreads(std::chrono::milliseconds(0)));
+    EXPECT_EQ(script_.exits, 0);
+
+    gate.Open();
+    ASSERT_TRUE(imaging::WaitForScanThreads(std::chrono::seconds(10)));
+    EXPECT_EQ(script_.closed, 1);
+    EXPECT_EQ(script_.cancelled, 1);
+    EXPECT_EQ(script_.exits, 1);
 }
 
 // While a scan runs, a click elsewhere and a second acquisition are not carried out, not

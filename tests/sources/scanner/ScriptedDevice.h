@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace scripted {
@@ -36,6 +37,8 @@ struct Script {
     int readCalls = 0;
     bool endless = false;  // once the steps have run out the last one repeats for ever
     std::function<void(std::size_t)> onRead;  // runs on the reading thread before each step
+    std::function<void()> onCancel;            // runs on the thread that tells the device to stop
+    std::vector<std::thread::id> cancelThreads;
     // Options: with `hasOptions` a scan mode (string list) and a resolution (integer word list).
     bool hasOptions = false;
     std::string mode = "Gray";
@@ -128,6 +131,8 @@ inline imaging::SaneApi ScriptedApi()
     api.cancel = [](SANE_Handle) {
         ++g_script->cancelled;
         g_script->scanning = false;
+        g_script->cancelThreads.push_back(std::this_thread::get_id());
+        if (g_script->onCancel) g_script->onCancel();
     };
     return api;
 }

@@ -20,7 +20,15 @@ TEST_F(ScriptedDevice, WholeScanGivesThePicture)
     EXPECT_EQ(img.pixel(0, 1), qRgb(128, 128, 128));
     EXPECT_EQ(script_.cancelled, 1);
     EXPECT_EQ(script_.closed, 1);
-    EXPECT_EQ(script_.inits, script_.exits);
+
+    // SANE was started once and stays started for the next scan; it ends when the program
+    // lets it go.
+    script_.nextRead = 0;
+    EXPECT_EQ(AcquirePicture("fake:0", false).Image().size(), QSize(2, 2));
+    EXPECT_EQ(script_.inits, 1);
+    EXPECT_EQ(script_.exits, 0);
+    imaging::ReleaseSaneSession();
+    EXPECT_EQ(script_.exits, 1);
 }
 
 struct FailureCase {
@@ -49,10 +57,10 @@ TEST_P(FailureTable, EndsWithTheLoadingErrorAndReleasesTheDevice)
     script_.reads = c.reads;
     SetFormat(script_.parameters, c.format);
     EXPECT_EQ(Raised(), c.raised);
-    // Whatever happened: a started scan is cancelled, an open device closed, SANE left.
+    // Whatever happened: a started scan is cancelled, an open device closed, SANE started once.
     EXPECT_EQ(script_.cancelled, script_.started);
     EXPECT_EQ(script_.closed, script_.opened);
-    EXPECT_EQ(script_.inits, script_.exits);
+    EXPECT_EQ(script_.inits, 1);
 
     // The status itself is kept for the caller that wants it.
     script_.nextRead = 0;

@@ -4,10 +4,11 @@
 // scan lasts as long as a real one. The calls the program makes are counted.
 //
 // The backend sends its data from a reader thread that sane_cancel ends with an asynchronous
-// thread cancel. A cancel right after sane_start catches the new reader in malloc and leaves
-// the process hung (one in a few hundred such scans); cancels during or after the data were
-// clean in thousands. Tests here cancel only while data flows (the program's own refusals
-// come before the start), and run as a test program of their own under a short timeout.
+// thread cancel. While data flows the program keeps that cancel clean (ScanDevice holds the
+// device's pipe open meanwhile); a cancel right after sane_start can still catch the new
+// reader in malloc and leave the process hung (one in a few hundred such scans). Tests here
+// cancel only while data flows (the program's own refusals come before the start), and run
+// as test programs of their own under a short timeout.
 
 #include "imaging/scan/SaneApi.h"
 

@@ -183,24 +183,38 @@ TEST_F(SaveTest, CancelWritesNothingAndKeepsTitleAndFolder)
     EXPECT_TRUE(prompts->MessageTexts().isEmpty());
 }
 
-TEST_F(SaveTest, AFailedWriteIsReportedAndLeavesNoFile)
+// A file that cannot be written, whoever runs the test: in a folder that is not there, or
+// under a name that is a folder. The message names the file, as every failed write does.
+TEST_F(SaveTest, AFailedWriteNamesTheFileAndLeavesNoFile)
 {
     TrimAndRotate& w = LoadTrimmed();
     const QString good = Folder(QStringLiteral("good"));
     SaveAs(w, good + QStringLiteral("/p0012.bmp"));
     ASSERT_EQ(gPhotoFileTitle, QStringLiteral("p0012"));
 
-    // The chosen name is a folder: no file can be written there, whoever runs the test.
-    const QString blocked = Folder(QStringLiteral("bad/p0013.bmp"));
-    prompts->ExpectSaveFile(blocked).ExpectMessage(ui::MsgResult::OK, QStringLiteral("Ошибка № "));
-    w.mnuFileSave_Click();
-    EXPECT_EQ(prompts->Pending(), 0u);
-    EXPECT_EQ(gPhotoFileTitle, QStringLiteral("p0012"));
-    EXPECT_EQ(w.LastSaveFolder, good);
-    EXPECT_TRUE(QFileInfo(blocked).isDir());
-    EXPECT_EQ(QDir(programDir + QStringLiteral("/bad")).entryList(QDir::Files | QDir::Hidden), QStringList());
-    EXPECT_EQ(w.LeadDst->Bitmap(), 0);
-    EXPECT_EQ(ui::MousePointer(), ui::Pointer::Default);
+    const struct {
+        QString path;
+        int type;
+    } cases[] = {
+        {programDir + QStringLiteral("/gone/p0013.jpg"), 3},
+        {Folder(QStringLiteral("bad/p0013.bmp")), 0},
+    };
+    for (const auto& c : cases) {
+        const qsizetype shown = prompts->MessageTexts().size();
+        prompts->ExpectSaveFile(c.path, c.type).ExpectMessage(ui::MsgResult::OK);
+        w.mnuFileSave_Click();
+        EXPECT_EQ(prompts->Pending(), 0u);
+        ASSERT_EQ(prompts->MessageTexts().size(), shown + 1);
+        EXPECT_EQ(prompts->MessageTexts().back(), QStringLiteral("Ошибка № 20005\rНе удалось записать файл ") + c.path +
+                                                      QStringLiteral("\rОшибка при записи файла"));
+        EXPECT_EQ(gPhotoFileTitle, QStringLiteral("p0012"));
+        EXPECT_EQ(w.LastSaveFolder, good);
+        const QDir folder = QFileInfo(c.path).dir();
+        EXPECT_EQ(folder.exists() ? folder.entryList(QDir::Files | QDir::Hidden) : QStringList(), QStringList());
+        EXPECT_EQ(w.LeadDst->Bitmap(), 0);
+        EXPECT_EQ(ui::MousePointer(), ui::Pointer::Default);
+    }
+    EXPECT_TRUE(QFileInfo(cases[1].path).isDir());
 }
 
 TEST_F(SaveTest, WithoutAPhotoThePipelineSaysSoOnceAndNoDialogOpens)
