@@ -178,20 +178,35 @@ Picture DecodeBmp(const QByteArray& data)
     const qsizetype masksBytes = header == 40 ? (compression == kBitFields ? 12 : compression == kAlphaBitFields ? 16 : 0) : 0;
     const qsizetype paletteAt = headerEnd + masksBytes;
 
+    // Whether the pixel data starting at `at` are all in the file: every row of an uncompressed
+    // picture, data of a compressed one that reach its end. Checked before the picture is
+    // allocated.
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    auto pixelsFit = [&](qint64 at) {
+        if (at > b.n) return false;
+        const qsizetype bytes = b.n - qsizetype(at);
+        return rle ? UnpackRle(b.p + at, bytes, int(bits), topDown, w, h, nullptr) : stride * height <= bytes;
+    };
+
     // The palette's length: as many entries as the header says (all the depth allows when it
     // says 0). Headers too short to say (OS/2 1.x, short OS/2 2.x ones) may have a shorter
     // palette, which ends where the pixels start. A pixel offset inside the header, or inside
-    // a palette of known length, is not believed: the pixels follow the palette.
+    // a palette of known length, is not believed: the pixels follow the palette. Only when the
+    // pixels cannot follow the palette (the file ends first) but do fit from the offset is the
+    // palette taken as shorter than its header says, ending at the offset.
     const qsizetype entry = core ? 3 : 4;
     const qint64 most = bits <= 8 ? qint64(1) << bits : 0;
     const bool lengthKnown = !core && headerEnd >= 50;
     qint64 colours = lengthKnown && coloursUsed != 0 ? std::min<qint64>(coloursUsed, most) : most;
     qint64 pixelsAt = b.U32(10);
     if (pixelsAt < paletteAt + colours * entry) {
-        if (!lengthKnown && pixelsAt >= paletteAt) colours = (pixelsAt - paletteAt) / entry;
-        else pixelsAt = paletteAt + colours * entry;
+        const qint64 afterPalette = paletteAt + colours * entry;
+        const bool shortPalette =
+            pixelsAt >= paletteAt && (!lengthKnown || (!pixelsFit(afterPalette) && pixelsFit(pixelsAt)));
+        if (shortPalette) colours = (pixelsAt - paletteAt) / entry;
+        else pixelsAt = afterPalette;
     }
-    if (pixelsAt > b.n) RaiseKitError(kerr::FileRead);
+    if (!pixelsFit(pixelsAt)) RaiseKitError(kerr::FileRead);
 
     QVector<QRgb> palette;
     if (bits <= 8) {
@@ -202,14 +217,8 @@ Picture DecodeBmp(const QByteArray& data)
         }
         while (palette.size() < most) palette.append(qRgb(0, 0, 0));
     }
-
-    // An uncompressed picture must have all its rows in the file, a compressed one data that
-    // reach its end, both checked before the picture is allocated.
     const uchar* pixels = b.p + pixelsAt;
     const qsizetype pixelBytes = b.n - qsizetype(pixelsAt);
-    const qint64 stride = (width * bits + 31) / 32 * 4;
-    if (rle ? !UnpackRle(pixels, pixelBytes, int(bits), topDown, w, h, nullptr) : stride * height > pixelBytes)
-        RaiseKitError(kerr::FileRead);
 
     QImage::Format format = QImage::Format_RGB32;
     if (bits == 1) format = QImage::Format_Mono;

@@ -157,6 +157,15 @@ TEST(CraftedPictures, BmpPixelOffsetInsideTheHeadersIsNotBelieved)
     }
 }
 
+// A header that says all 256 colours (0 used) over a palette of three, the pixels right after
+// it: the file ends before a whole palette and the pixels could, so the offset is believed.
+TEST(CraftedPictures, BmpPaletteShorterThanItsHeaderSaysEndsAtThePixels)
+{
+    QByteArray file = BmpFile({40, 2, 1, 8, 0, {}, {kRed, kGreen, kBlue}, QByteArray("\x02\x01\x00\x00", 4)});
+    for (int i = 0; i < 4; ++i) file[46 + i] = 0;
+    EXPECT_EQ(Pixels(LoadExact(file)), (std::vector<QRgb>{kBlue, kGreen}));
+}
+
 // ---- TIFF ----
 
 // Sets the value of a one-value tag of a little-endian classic TIFF's first directory.
