@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg-turbo-progs libjpeg62-turbo-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils openbox
+  xvfb xauth x11-utils openbox xdotool libxcb1-dev
   fonts-dejavu-core
   libgraphicsmagick1-dev
   cups-daemon libcups2-dev poppler-utils
