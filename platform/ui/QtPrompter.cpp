@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -145,6 +146,8 @@ public:
         dialog.setWindowTitle(r.title);
         dialog.setLabelText(DialogText(r.prompt));
         dialog.setTextValue(r.defaultText);
+        // Fixed, as a message box is: neither resized nor maximised.
+        if (QLayout* layout = dialog.layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
         if (ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
         return dialog.textValue();
     }

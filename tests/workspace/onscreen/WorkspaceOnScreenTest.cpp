@@ -15,6 +15,7 @@
 #include "workspace/frmMain.h"
 
 #include "ui/Process.h"
+#include "ui/Prompter.h"
 #include "ui/Windows.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
@@ -64,6 +68,16 @@ Placement PlacementOf(QWidget* w, QWidget* top)
 QString Text(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What the window manager lets the operator do with a window (its _NET_WM_ALLOWED_ACTIONS).
+QString AllowedActions(QWidget* window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    if (!xprop.waitForFinished(5000)) return {};
+    return QString::fromLatin1(xprop.readAllStandardOutput());
 }
 
 // Starts no program: the outside editor's hand-off records what it would start.
@@ -342,4 +356,59 @@ TEST_F(WorkspaceOnScreen, TheOutsideEditorsTipOpensOverTheMainWindowOnTop)
     EXPECT_TRUE(mainFrame.contains(tipFrame)) << Text(tipFrame).toStdString() << " in " << Text(mainFrame).toStdString();
     EXPECT_NEAR(tipFrame.center().x(), mainFrame.center().x(), 20);
     EXPECT_NEAR(tipFrame.center().y(), mainFrame.center().y(), 20);
+}
+
+TEST_F(WorkspaceOnScreen, MessageBoxesAndFixedDialogsOfferNoMaximising)
+{
+    VT_REQUIRE_X();
+    // Without a window manager nobody offers to maximise a window.
+    if (!vt::test::PrivateXServer().windowManager) return;
+    Start();
+    // Framed, the window manager has said what it offers for the window.
+    const auto offered = [](QWidget* shown) {
+        QString actions;
+        EXPECT_TRUE(WaitFor([&] {
+            actions = shown->windowHandle()->isExposed() ? AllowedActions(shown) : QString();
+            return actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
+        })) << shown->objectName().toStdString();
+        return actions;
+    };
+    struct Dialog {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Dialog dialogs[] = {{"the about window", [&] { main->mnuHelpAbout_Click(); }},
+                              {"the counter reset", [&] { workspace->mnuOptionsCounterReset_Click(); }}};
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        int shown = 0;
+        ui::ModalDriverScope driver([&](QWidget* window) {
+            ++shown;
+            const QString actions = offered(window);
+            EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
+            EXPECT_FALSE(actions.contains(QStringLiteral("RESIZE"))) << actions.toStdString();
+        });
+        d.open();
+        EXPECT_EQ(shown, 1);
+    }
+    // A message box of the program's own prompter.
+    QString actions;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible()) continue;
+            poll.stop();
+            actions = offered(box);
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start();
+    ui::MessageRequest request;
+    request.title = QStringLiteral("Vantorel");
+    request.text = QStringLiteral("Проверка");
+    ui::MakeQtPrompter()->Message(request);
+    EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
 }
