@@ -11,6 +11,7 @@
 
 #include "correction/OutEditorHandOff.h"
 #include "correction/frmOutEditorPrompt.h"
+#include "workspace/VantorelFunctions.h"
 #include "workspace/WorkspaceHost.h"
 #include "workspace/frmMain.h"
 
@@ -411,4 +412,42 @@ TEST_F(WorkspaceOnScreen, MessageBoxesAndFixedDialogsOfferNoMaximising)
     ui::MakeQtPrompter()->Message(request);
     EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
     EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
+}
+
+TEST_F(WorkspaceOnScreen, AfterAStartUpMessageTheMainWindowHasTheKeyboard)
+{
+    VT_REQUIRE_X();
+    // A first start with a photo on the command line: there is no format table yet, and the
+    // start-up says so in a message box before the workspace comes up.
+    SetProgramFolderOverride(programDir);
+    QImage img(300, 400, QImage::Format_RGB32);
+    img.fill(qRgb(90, 140, 200));
+    const QString photo = programDir + QStringLiteral("/photo.jpg");
+    ASSERT_TRUE(img.save(photo));
+    auto scripted = ui::InstallPrompter(ui::MakeQtPrompter());
+    int boxes = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) continue;
+            ++boxes;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start();
+    Main(QLatin1Char('"') + photo + QLatin1Char('"'));
+    poll.stop();
+    ui::InstallPrompter(std::move(scripted));
+    SetProgramFolderOverride({});
+    main.reset(gFrmMain);
+    workspace = qobject_cast<TrimAndRotate*>(StartupWorkspace());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(boxes, 1);
+    // The window system's keyboard goes to the main window, to the load button in it.
+    EXPECT_TRUE(WaitFor([&] {
+        return QGuiApplication::focusWindow() == main->windowHandle() && QApplication::activeWindow() == main.get();
+    })) << "focus window " << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+    EXPECT_EQ(QApplication::focusWidget(), workspace->ShootBtn);
 }
