@@ -12,11 +12,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg-turbo-progs libjpeg62-turbo-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-utils openbox
+  xvfb xauth x11-utils openbox xdotool libxcb1-dev
   fonts-dejavu-core
   libgraphicsmagick1-dev
   cups-daemon libcups2-dev poppler-utils
-  cups-client xdotool
+  cups-client
   xdg-utils fonts-liberation2
   libtiff-dev qt6-translations-l10n
 )

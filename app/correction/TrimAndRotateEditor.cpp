@@ -149,6 +149,7 @@ void TrimAndRotate::mnuImageOutEditor_Click()
         ui::SetMousePointer(ui::Pointer::Default);
         if (gOutEditorPrompt != 0) {
             QPointer<frmOutEditorPrompt> prompt = new frmOutEditorPrompt;
+            ui::CentreOver(prompt, gFrmMain);
             ui::ShowModal(prompt, gFrmMain);
             delete prompt.data();
             if (gone()) return;

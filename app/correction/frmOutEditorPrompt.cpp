@@ -5,6 +5,7 @@
 #include "workspace/SettingsLoader.h"
 
 #include "settings/Settings.h"
+#include "ui/Units.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,8 +16,8 @@ frmOutEditorPrompt::frmOutEditorPrompt(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmOutEditorPrompt"));
     setWindowTitle(QStringLiteral("Подсказка"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    ws::Place(this, 0, 0, 7608, 2892);
-    setFixedSize(size());
+    // Its size only: the window opens over the main window, not at the screen's corner.
+    setFixedSize(ui::PixelsX(7608), ui::PixelsY(2892));
     const char* texts[2] = {
         "Во внешний редактор будет передано исходное (не откадрированное и не откорректированное) изображение.",
         "После завершения обработки изображения не забудьте сохранить его в формате BMP в файле с тем же самым "

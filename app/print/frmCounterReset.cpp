@@ -84,6 +84,8 @@ frmCounterReset::frmCounterReset(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog: as large as its contents, neither resized nor maximised.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(frEnterPassword);
     layout->addWidget(frNewPassword);
     layout->addLayout(buttons);

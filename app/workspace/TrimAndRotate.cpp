@@ -5,11 +5,15 @@
 #include "settings/Settings.h"
 #include "ui/Prompter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -137,7 +141,7 @@ void TrimAndRotate::CreateToolBar() {
                                        {"Кадрирование", 1500},  {"Редактирование", 2580},
                                        {"Профили корректировок", 2700}, {"Пакетная печать", 2100},
                                        {"Печать", 1020}};
-    long left = 60;
+    long left = kStepRowMargin;
     for (int i = 0; i < 9; ++i) {
         auto* f = frStep.Load(i, new ws::StepFrame(frToolsBar, {}, QString::fromUtf8(steps[i].caption)));
         Place(f, left, 60, steps[i].width, 1035);
@@ -244,6 +248,64 @@ void TrimAndRotate::CreateToolBar() {
         Place(o, shapeLeft[i], 225, shapeWidth[i], 255);
     }
     optShapeType(0)->setChecked(true);
+    RecordStepDesign();
+}
+
+void TrimAndRotate::RecordStepDesign() {
+    for (int i = 0; i <= frStep.UBound(); ++i) {
+        QWidget* f = frStep.At(i);
+        StepDesign d{f, ws::Width(f), {}};
+        for (auto* c : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            d.controls.push_back({c, ws::Left(c), ws::Width(c)});
+        stepDesign_.push_back(std::move(d));
+    }
+}
+
+long TrimAndRotate::LeastStepWidth(const StepDesign& d) const {
+    // A narrowed frame keeps its caption whole and its pictures uncut, and no frame gets
+    // narrower than three quarters of its design.
+    const double px = ws::PixelTwipsX();
+    auto* frame = static_cast<QGroupBox*>(d.frame.data());
+    double least = std::max(0.75 * d.width, (frame->fontMetrics().horizontalAdvance(frame->title()) + 10) * px);
+    for (const auto& c : d.controls)
+        if (auto* b = qobject_cast<QAbstractButton*>(c.control.data()); b && !b->icon().isNull())
+            least = std::max(least, d.width * (b->iconSize().width() + 4) * px / c.width);
+    return std::min(d.width, long(std::ceil(least)));
+}
+
+void TrimAndRotate::FitStepFrames(long barWidth) {
+    // The row keeps its designed widths where the bar has room for them; in a narrower bar the
+    // frames are narrowed in proportion, each frame's controls with it.
+    const double px = ws::PixelTwipsX();
+    const long overlaps = long(vt::RoundHalfEven(frStep.UBound() * px));
+    std::vector<long> design, least;
+    for (const StepDesign& d : stepDesign_) {
+        design.push_back(d.width);
+        least.push_back(LeastStepWidth(d));
+    }
+    const std::vector<long> widths = ws::FitWidths(design, least, barWidth - 2 * kStepRowMargin + overlaps);
+    for (std::size_t i = 0; i < stepDesign_.size(); ++i) {
+        const StepDesign& d = stepDesign_[i];
+        if (!d.frame) continue;
+        const double scale = double(widths[i]) / double(d.width);
+        const auto scaled = [scale](long twips) { return long(vt::RoundHalfEven(twips * scale)); };
+        for (const auto& c : d.controls)
+            if (c.control) Place(c.control, scaled(c.left), ws::Top(c.control), scaled(c.width), ws::Height(c.control));
+        ws::SetWidth(d.frame, widths[i]);
+    }
+}
+
+QSize TrimAndRotate::MinimumClientSize() const {
+    // Every control in reach: the row of step frames with its margins, the row of frame shapes,
+    // the paper's tools beside the photo display, and below them room for a sheet.
+    const double px = ws::PixelTwipsX(), py = ws::PixelTwipsY();
+    double row = 2.0 * kStepRowMargin - frStep.UBound() * px;
+    for (const StepDesign& d : stepDesign_) row += LeastStepWidth(d);
+    const double shapes = 2.0 * ws::Left(frStepShapes) + ws::Width(frStepShapes);
+    const double paperTools = (ws::Width(frPrvToolsBtnLayer) + 6 * px) / kPreviewShare;
+    const double width = std::max({row, shapes, paperTools});
+    const double height = ws::Height(frToolsBar) + ws::Height(frPrvTools) + 6 * py + kLeastPaperHeight;
+    return QSize(int(std::ceil(width / px)), int(std::ceil(height / py)));
 }
 
 void TrimAndRotate::CreateDisplayArea() {
@@ -437,6 +499,8 @@ void TrimAndRotate::FitToHostClient(QSize pixels) {
     LayoutControls();
     // The paper stays as drawn; only its scroll bars follow the new area.
     if (!pctPaper->isHidden()) PlacePreviewScrollBars(QSizeF(ws::Width(pctPaper), ws::Height(pctPaper)));
+    // The photo is fitted to the new display area as a loaded photo is.
+    RefitPhoto();
 }
 
 void TrimAndRotate::Form_Load() {
@@ -624,6 +688,7 @@ void TrimAndRotate::LayoutControls() {
     // Tool bar and the centred row of step frames, each overlapping its left neighbour by a pixel.
     lnToolBar.ForEach([&](int, ws::LineControl* ln) { ln->SetX2(W); });
     ws::SetWidth(frToolsBar, W);
+    FitStepFrames(W);
     const int N = frStep.UBound();
     double S = 0;
     for (int i = 0; i <= N; ++i) S += ws::Width(frStep.At(i));
@@ -638,8 +703,8 @@ void TrimAndRotate::LayoutControls() {
     struct Rect {
         long left, top, width, height;
     };
-    const Rect D{0, T, round(W * 0.62), H - T};
-    const Rect P{D.left + D.width, T, round(W * 0.38), H - T};
+    const Rect D{0, T, round(W * kDisplayShare), H - T};
+    const Rect P{D.left + D.width, T, round(W * kPreviewShare), H - T};
     shpDisplArea->hide();
 
     // A sunken border of eight lines inside a frame of size w x h.

@@ -95,6 +95,8 @@ public:
     // the operator resizes it), with the preview's scroll bars set for the paper shown. A size
     // already laid out changes nothing.
     void FitToHostClient(QSize pixels);
+    // The least client area, in pixels, at which every control of the window is in reach.
+    QSize MinimumClientSize() const;
     // What ends the program after the shutdown steps (tests replace it).
     std::function<void()> EndProgram;
 
@@ -206,6 +208,8 @@ public:
     void ShowNoPhoto();
     // LeadDispl and LeadTemp: the source fitted to the display's size and tilted by the slider.
     void ShowTiltedSource();
+    // The display fitted to the source's proportions in the display area, then ShowTiltedSource.
+    void FitTiltedSource();
     // Where the display is fitted (twips, in the display frame).
     imaging::FitArea DisplayArea() const;
     // Forgets the single-print sheet count and the sheet shown (the workspace is emptied).
@@ -502,10 +506,36 @@ private:
     void CreateMenus();
     void ConnectHandlers();
     void LayoutControls();
+    // The designed widths of the step frames and of their controls, kept when the window is
+    // made; the layout narrows the row from them.
+    struct StepDesign {
+        struct Control {
+            QPointer<QWidget> control;
+            long left, width;
+        };
+        QPointer<QWidget> frame;
+        long width;
+        std::vector<Control> controls;
+    };
+    void RecordStepDesign();
+    long LeastStepWidth(const StepDesign& d) const;
+    void FitStepFrames(long barWidth);
+    // The shown photo fitted again to the display area after the area changed: the untrimmed
+    // photo under an aiming frame that keeps its place on the photo, or the trimmed photo.
+    void RefitPhoto();
     void EmptyTempFolder();
     void SaveWorkspaceSettings();
     QSize HostClientSize() const;
 
+    // The display takes this share of the window's width, the paper preview the rest.
+    static constexpr double kDisplayShare = 0.62;
+    static constexpr double kPreviewShare = 0.38;
+    // Margin of the row of step frames at either end, twips.
+    static constexpr long kStepRowMargin = 60;
+    // The least height of the paper's area under its tools, twips.
+    static constexpr double kLeastPaperHeight = 4500;
+
+    std::vector<StepDesign> stepDesign_;
     QMenuBar* menuBar_ = nullptr;
     QSize hostClientPixels_;
     bool unloaded_ = false;

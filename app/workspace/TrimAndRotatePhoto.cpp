@@ -273,6 +273,14 @@ void TrimAndRotate::ShowTiltedSource()
     LeadTemp->SetBitmap(*LeadDispl);
 }
 
+void TrimAndRotate::FitTiltedSource()
+{
+    // The display takes the picture's proportions, centred in the display area.
+    LeadDispl->SetBitmap(*LeadSource);
+    imaging::FitLeadInFrame(*LeadDispl, DisplayArea());
+    ShowTiltedSource();
+}
+
 void TrimAndRotate::Image_Transfer()
 {
     if (LeadSource->Bitmap() == 0) return;
@@ -280,10 +288,7 @@ void TrimAndRotate::Image_Transfer()
         LeadDispl->hide();
         PixelAspect = float(LeadSource->ResolutionX()) / float(LeadSource->ResolutionY());
         RotateSlider->setEnabled(true);
-        // The display takes the picture's proportions, centred in the display area.
-        LeadDispl->SetBitmap(*LeadSource);
-        imaging::FitLeadInFrame(*LeadDispl, DisplayArea());
-        ShowTiltedSource();
+        FitTiltedSource();
         SelRectExist = true;
         NotFramed = true;
         PlaceAimingFrame();

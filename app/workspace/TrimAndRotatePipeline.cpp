@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 using vt::workspace::FrameRect;
 using vt::workspace::Nearest;
 
@@ -329,6 +331,38 @@ void TrimAndRotate::LeadDispl_dblClick()
             ui::SetMousePointer(ui::Pointer::Default);
             LeadDispl->unsetCursor();
         });
+}
+
+void TrimAndRotate::RefitPhoto()
+{
+    if (LeadSource->Bitmap() == 0 || LeadDispl->Bitmap() == 0) return;
+    ShowErrors([&] {
+        LeadDispl->hide();
+        if (SelRectExist) {
+            // The untrimmed photo as Image_Transfer fits it; the frame is scaled with the photo.
+            const double oldWidth = LeadDispl->InnerWidth(), oldHeight = LeadDispl->InnerHeight();
+            FitTiltedSource();
+            const double kx = LeadDispl->InnerWidth() / oldWidth, ky = LeadDispl->InnerHeight() / oldHeight;
+            FrameWidth = Nearest(FrameWidth * kx);
+            FrameHeight = Nearest(FrameHeight * ky);
+            FrameLeft = std::clamp(Nearest(FrameLeft * kx), 0L, std::max(0L, Nearest(LeadDispl->Width()) - FrameWidth));
+            FrameTop = std::clamp(Nearest(FrameTop * ky), 0L, std::max(0L, Nearest(LeadDispl->Height()) - FrameHeight));
+            DrawnFrame = FrameRect{FrameLeft, FrameTop, FrameWidth, FrameHeight};
+            AimFrame->SetFrame(FrameLeft, FrameTop, FrameWidth, FrameHeight);
+            LeadDispl->SetFrameRect(FrameLeft, FrameTop, FrameWidth, FrameHeight);
+            ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
+        } else {
+            // The trimmed photo cut again from the full-resolution source, as the trim cuts it;
+            // the frame and the trim scale stay, so that the printed photo does not change.
+            const imaging::Picture trimmed = vt::workspace::TiltAndTrim(
+                LeadSource->Picture(), RotateSlider->value(), vt::workspace::ScaledFrame(FramePixels(*this), TrimScale));
+            LeadTemp->SetBitmap(FitToDisplayArea(*this, trimmed));
+            ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, gShapeType);
+        }
+        LeadDispl->show();
+        RedrawRulers(true);
+    });
+    if (LeadDispl->Bitmap() != 0) LeadDispl->show();
 }
 
 void TrimAndRotate::btnCut_Click()

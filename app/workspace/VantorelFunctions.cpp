@@ -15,6 +15,7 @@
 
 #include "imaging/LeadControl.h"
 #include "ui/Units.h"
+#include "ui/Windows.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -107,7 +108,9 @@ void Main(const QString& commandLine)
     });
     ShowErrors([&] {
         if (!g_workspace) return;
-        if (auto* shoot = g_workspace->findChild<QWidget*>(QStringLiteral("ShootBtn"))) shoot->setFocus();
+        // As a click gives it: the main window comes to the front and becomes the active one,
+        // also on a desktop that activates no window by itself.
+        if (auto* shoot = g_workspace->findChild<QWidget*>(QStringLiteral("ShootBtn"))) ui::GiveFocus(shoot);
     });
     ShowErrors([&] {
         // A stored value that is not a number counts as 0.

@@ -51,6 +51,27 @@ long Top(const QWidget* w) { return Prop(w, "Top"); }
 long Width(const QWidget* w) { return Prop(w, "Width"); }
 long Height(const QWidget* w) { return Prop(w, "Height"); }
 
+std::vector<long> FitWidths(const std::vector<long>& design, const std::vector<long>& least, long room) {
+    const std::size_t n = std::min(design.size(), least.size());
+    const auto total = [&](double factor) {
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) sum += std::max(double(least[i]), factor * design[i]);
+        return sum;
+    };
+    std::vector<long> widths(design.begin(), design.begin() + long(n));
+    if (total(1.0) <= room) return widths;
+    // The total grows with the factor: halve the interval until the factor is found to well
+    // under a twip of the widest part.
+    double low = 0, high = 1;
+    for (int step = 0; step < 60; ++step) {
+        const double mid = (low + high) / 2;
+        (total(mid) <= room ? low : high) = mid;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        widths[i] = std::max(least[i], long(std::floor(low * design[i] + 1e-6)));
+    return widths;
+}
+
 LineControl::LineControl(QWidget* parent, const QString& name) : QWidget(parent) {
     setObjectName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace ws {
 
@@ -27,6 +28,13 @@ long Left(const QWidget* w);
 long Top(const QWidget* w);
 long Width(const QWidget* w);
 long Height(const QWidget* w);
+
+// Widths for a row of parts designed `design` wide that must fit into `room` together: the
+// designed widths where they fit; otherwise every part is narrowed by one common factor, but
+// none below its `least` width (a part held at its least width leaves the factor to the
+// others). A row whose least widths do not fit gets its least widths. Narrowed widths are
+// rounded down, so that the row never exceeds the room by rounding.
+std::vector<long> FitWidths(const std::vector<long>& design, const std::vector<long>& least, long room);
 
 // A straight line inside its container, given by its end points in twips and a width in pixels.
 class LineControl : public QWidget {

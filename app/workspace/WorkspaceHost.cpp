@@ -50,6 +50,7 @@ public:
         sub->setWindowFlags(Qt::FramelessWindowHint);
         w->SetHostClientSize(main.Area()->viewport()->size());
         w->Form_Load();
+        main.SetMinimumClientSize(w->MinimumClientSize());
         sub->setGeometry(0, 0, w->width(), w->height());
         new ClientAreaWatch(main.Area()->viewport(), w, sub);
         main.SetChildMenus(w, w->TopMenus());

@@ -14,6 +14,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Программа Vantorel"));
     auto* layout = new QVBoxLayout(this);
+    // A fixed dialog: as large as its contents, neither resized nor maximised.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblVersion = new QLabel(this);

@@ -9,6 +9,7 @@
 #include "workspace/WorkspaceHost.h"
 #include "workspace/frmAbout.h"
 
+#include <QMdiArea>
 #include <QMenu>
 #include <QScreen>
 
@@ -49,11 +50,37 @@ frmMain::frmMain(QWidget* parent) : ui::MdiFrame(parent)
 
 void frmMain::MDIForm_Load()
 {
-    // Without a window manager the maximised state alone does not size the window.
-    if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+    PlaceNormal();
     setWindowState(windowState() | Qt::WindowMaximized);
     gOSBuild = static_cast<std::int16_t>(sysinfo::OsBuildNumber());
     loaded_ = true;
+}
+
+void frmMain::PlaceNormal()
+{
+    QScreen* s = screen();
+    if (s == nullptr) return;
+    const QRect area = s->availableGeometry();
+    // Without a window manager nobody maximises the window: it takes the whole area itself.
+    if (!ui::WindowManagerRunning()) {
+        setGeometry(area);
+        return;
+    }
+    // A window manager keeps the place the window had before it was maximised and gives it
+    // back when the operator restores the window. That place leaves room for the frame the
+    // window manager puts around the window, title bar included: the frame's top left corner
+    // is put at the area's, and the frame is taken to be no wider than the room left across
+    // and no higher than the room left down.
+    static constexpr QSize kFrameRoom(16, 48);
+    resize(area.size() - kFrameRoom);
+    move(area.topLeft());
+}
+
+void frmMain::SetMinimumClientSize(QSize pixels)
+{
+    QMdiArea* area = Area();
+    const int frame = 2 * area->frameWidth();
+    area->setMinimumSize(pixels + QSize(frame, frame));
 }
 
 void frmMain::SubFilePrint()

@@ -15,6 +15,8 @@ public:
 
     // Maximises the window and reads the system's build number.
     void MDIForm_Load();
+    // The window cannot be made smaller than to a client area of `pixels`.
+    void SetMinimumClientSize(QSize pixels);
     bool IsLoaded() const { return loaded_; }
 
     // Prints what the active child window shows; failures are ignored.
@@ -35,5 +37,8 @@ public:
     QAction* mnuHelpAbout;
 
 private:
+    // The window's place when it is not maximised.
+    void PlaceNormal();
+
     bool loaded_ = false;
 };

@@ -122,6 +122,8 @@ ModeDialog::ModeDialog(const QString& printer, const ModeChoices& choices, const
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    // The printer's name is in the title: the dialog is as wide as the whole title needs.
+    ui::WidenForTitle(this);
 }
 
 PrinterMode ModeDialog::Result() const

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -128,7 +129,7 @@ public:
             b->setText(ButtonCaption(set[i].button));
             if (static_cast<int>(i) + 1 == r.defaultButton) box.setDefaultButton(b);
         }
-        box.exec();
+        ExecDialog(box);
         const auto clicked = box.standardButton(box.clickedButton());
         for (const auto& b : set)
             if (b.button == clicked) return b.result;
@@ -140,10 +141,15 @@ public:
 
     std::optional<QString> Input(const InputRequest& r) override
     {
-        bool ok = false;
-        QString text = QInputDialog::getText(OwnerOr(r.owner), r.title, DialogText(r.prompt), QLineEdit::Normal, r.defaultText, &ok);
-        if (!ok) return std::nullopt;
-        return text;
+        const ActivationReturn back;
+        QInputDialog dialog(OwnerOr(r.owner));
+        dialog.setWindowTitle(r.title);
+        dialog.setLabelText(DialogText(r.prompt));
+        dialog.setTextValue(r.defaultText);
+        // Fixed, as a message box is: neither resized nor maximised.
+        if (QLayout* layout = dialog.layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
+        if (ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue();
     }
 
     std::optional<FileAnswer> OpenFile(const FileRequest& r) override { return File(r, false); }
@@ -158,7 +164,7 @@ public:
         dialog.setViewMode(QFileDialog::List);
         dialog.setFileMode(QFileDialog::Directory);
         ApplyLabels(dialog, r.labels);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         const QString dir = dialog.selectedFiles().first();
         if (dir.isEmpty()) return std::nullopt;
         return dir;
@@ -167,7 +173,11 @@ public:
     std::optional<long> Colour(long initial, QWidget* owner) override
     {
         const QColor start(int(initial & 255), int((initial >> 8) & 255), int((initial >> 16) & 255));
-        const QColor c = QColorDialog::getColor(start, OwnerOr(owner), QString(), QColorDialog::DontUseNativeDialog);
+        const ActivationReturn back;
+        QColorDialog dialog(start, OwnerOr(owner));
+        dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+        if (ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
+        const QColor c = dialog.selectedColor();
         if (!c.isValid()) return std::nullopt;
         return (long(c.blue()) << 16) | (long(c.green()) << 8) | long(c.red());
     }
@@ -195,7 +205,7 @@ private:
             if (r.filterIndex >= 0 && r.filterIndex < each.size()) dialog.selectNameFilter(each[r.filterIndex]);
         }
         if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         FileAnswer a;
         a.path = dialog.selectedFiles().first();
         a.fileName = QFileInfo(a.path).fileName();

@@ -4,10 +4,20 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace ui {
 
@@ -52,7 +62,42 @@ void AttachToOwner(QWidget* window, QWidget* owner, Qt::WindowType type)
     }
 }
 
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The window named by a WINDOW property of `window`, or none.
+xcb_window_t WindowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
 }  // namespace
+
+bool WindowManagerRunning()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+    if (c == nullptr) return false;
+    // A window manager names a window of its own on the root window, and that window names
+    // itself the same way; a name left behind by one that has gone names nothing alive.
+    const xcb_atom_t check = InternAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE) return false;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it)) {
+        const xcb_window_t wm = WindowProperty(c, it.data->root, check);
+        if (wm != XCB_WINDOW_NONE && WindowProperty(c, wm, check) == wm) return true;
+    }
+    return false;
+}
 
 ModalDriver InstallModalDriver(ModalDriver driver)
 {
@@ -123,13 +168,14 @@ void ShowModal(QWidget* window, QWidget* owner)
     };
     if (Driver()) {
         window->show();
+        BringToFront(window);
         Driver()(window);
         if (guard && guard->isVisible()) guard->hide();
         handBack();
         return;
     }
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
-        dialog->exec();
+        ExecDialog(*dialog);
         handBack();
         return;
     }
@@ -141,6 +187,28 @@ void ShowModal(QWidget* window, QWidget* owner)
     if (guard && guard->isVisible()) loop.exec(QEventLoop::DialogExec);
     if (guard) guard->removeEventFilter(&watcher);
     handBack();
+}
+
+void WidenForTitle(QWidget* window)
+{
+    if (window == nullptr) return;
+    // Title bars commonly set the title in bold; the bar's icon and buttons take about this
+    // much beside it.
+    static constexpr int kTitleBarRest = 128;
+    QFont font = window->font();
+    font.setBold(true);
+    const int title = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarRest;
+    const QSize hint = window->sizeHint();
+    window->resize(std::max(title, hint.width()), hint.height());
+}
+
+int ExecDialog(QDialog& dialog)
+{
+    // Modal from its first showing on: a window made modal once it is shown blocks nothing.
+    if (dialog.windowModality() == Qt::NonModal) dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    BringToFront(&dialog);
+    return dialog.exec();
 }
 
 void ShowModeless(QWidget* window, QWidget* owner)

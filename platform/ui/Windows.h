@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -18,6 +19,21 @@ void ShowModal(QWidget* window, QWidget* owner);
 void ShowModeless(QWidget* window, QWidget* owner);
 // Centres `window` over `owner` (over the screen when there is no owner).
 void CentreOver(QWidget* window, QWidget* owner);
+// Shows `dialog` application-modal on top of every window and makes it the active one, then
+// runs its modal loop and returns its result. A window shown again keeps its old place in the
+// stacking order where no window manager raises it: a dialog shown a second time would lie
+// under the window it was opened from.
+int ExecDialog(QDialog& dialog);
+
+// Sizes `window` (a top-level window laid out by its layout, not shown yet) to its layout's
+// size, widened where its title would not fit on a window manager's title bar beside the
+// bar's buttons.
+void WidenForTitle(QWidget* window);
+
+// Whether a window manager manages the screen: one that frames, places, maximises and raises
+// the program's top-level windows. Without one (an X server on its own) the program does all
+// of that itself.
+bool WindowManagerRunning();
 
 // The program's active window follows the window system's reports of the window it focused;
 // a report that came while a popup was open, or while the window that had the focus was

@@ -128,6 +128,8 @@ void frmEditor::RefreshNavigator()
 void frmEditor::LeadMain_Scroll()
 {
     ShowErrors([&] {
+        // The costume's outline stays on the costume wherever the view goes.
+        if (CurrentTool == 12 && LeadMain->Bitmap() != 0 && !shpRect->isHidden()) PlaceCostumeOutline();
         // 1.
         if (!NavigatorFollows || LeadMain->Bitmap() == 0) return;
         const double zx = ZoomX, zy = ZoomY, sx = NavigatorScaleX, sy = NavigatorScaleY;

@@ -100,6 +100,9 @@ void frmEditor::optTool_Click(int index)
             shpAim->setVisible(ShowBrushOutline);
             LeadMain->SetRegionMarking(0);
         }
+        // A tool without a brush takes the brush's outline off the picture at once, not only
+        // when the pointer next moves over the picture.
+        if (!ShowBrushOutline) shpAim->hide();
         // 9.
         ui::SetMousePointer(ui::Pointer::Default);
     } catch (...) {

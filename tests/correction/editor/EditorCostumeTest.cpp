@@ -9,6 +9,7 @@
 #include "imaging/Codecs.h"
 #include "ui/Keys.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -347,6 +348,50 @@ TEST_F(CostumeTest, ApplyingIsOneUndoStepOverTheCostume)
     e.btnRedo_Click();
     EXPECT_EQ(Main(e), dressed);
     EXPECT_EQ(Committed(e), dressed);
+}
+
+TEST_F(CostumeTest, NeitherTheFittingNorItsApplyingLeavesTheBrushOutlineOnThePicture)
+{
+    photo = PatternPhoto(400, 200);
+    frmEditor& e = Open(photo);
+    Tool(e, 5);
+    Move(e, 120, 60, 0);
+    ASSERT_TRUE(Shown(e.shpAim));
+    prompts->ExpectOpenFile(Write(QStringLiteral("Dress/Test.bmp"), DrawnCostume(360, 100)));
+    e.SetToolValue(12);
+    EXPECT_FALSE(Shown(e.shpAim));
+    EXPECT_TRUE(Shown(e.shpRect));
+    e.SetToolValue(13);
+    EXPECT_FALSE(Shown(e.shpAim));
+    EXPECT_FALSE(Shown(e.shpRect));
+}
+
+TEST_F(CostumeTest, AtEightHundredPercentTheOutlineStaysOnTheCostumeWhereverTheViewGoes)
+{
+    frmEditor& e = Fit();
+    e.chkPanWin->setChecked(true);
+    e.ApplyZoom(800);
+    QCoreApplication::processEvents();
+    const auto expectOnCostume = [&](const char* after) {
+        const double z = e.ZoomX;
+        EXPECT_EQ(ws::Left(e.shpRect), std::lround((e.LeadMain->DisplayLeft() + e.CostumeLeft * z) * 15)) << after;
+        EXPECT_EQ(ws::Top(e.shpRect), std::lround((e.LeadMain->DisplayTop() + e.CostumeTop * z) * 15)) << after;
+        EXPECT_EQ(ws::Width(e.shpRect), std::lround(e.CostumeWidth * 15 * z)) << after;
+    };
+    expectOnCostume("the zoom");
+    // The navigator's rectangle dragged right and down: the view moves over the picture.
+    const int left = e.LeadMain->DisplayLeft(), top = e.LeadMain->DisplayTop();
+    const double x = ws::Left(e.shpPW) + 30, y = ws::Top(e.shpPW) + 30;
+    e.LeadPW_MouseDown(1, 0, x, y);
+    e.LeadPW_MouseMove(1, 0, x + 600, y + 450);
+    QCoreApplication::processEvents();
+    ASSERT_LT(e.LeadMain->DisplayLeft(), left);
+    ASSERT_LT(e.LeadMain->DisplayTop(), top);
+    expectOnCostume("the navigator");
+    // The view scrolled by itself (its scroll bars, the arrow keys).
+    e.LeadMain->SetDisplayLeft(e.LeadMain->DisplayLeft() + 40);
+    QCoreApplication::processEvents();
+    expectOnCostume("a scroll");
 }
 
 TEST_F(CostumeTest, AnUndoDuringTheFittingLeavesTheAppliedCostumeOneStep)

@@ -108,20 +108,24 @@ TEST_F(PaintTest, EveryToolShowsItsBoxesCaptionsPointerOutlineAndTip)
     }
 }
 
-TEST_F(PaintTest, TheSelectionToolsMarkRegionsAndLeaveTheOutlineAlone)
+TEST_F(PaintTest, TheSelectionToolsMarkRegionsAndTakeTheBrushOutlineAway)
 {
     frmEditor& e = Open(Uniform(80, 60, qRgb(100, 100, 100)));
-    Tool(e, 5);
-    const QRect outline = e.shpAim->geometry();
     struct Case {
         int tool, marking, frame;
     };
     for (const Case c : {Case{1, 1, 2}, {9, 4, 2}}) {
+        // The brush's outline over the picture, where the pointer left it.
+        Tool(e, 5);
+        Move(e, 30, 20, 0);
+        ASSERT_TRUE(Shown(e.shpAim));
+        const QRect outline = e.shpAim->geometry();
         e.SetToolValue(c.tool);
         EXPECT_EQ(e.LeadMain->RegionMarking(), c.marking) << c.tool;
         EXPECT_EQ(e.LeadMain->RegionFrame(), c.frame) << c.tool;
+        // Gone at once, before the pointer moves again; neither moved nor resized.
+        EXPECT_FALSE(Shown(e.shpAim)) << c.tool;
         EXPECT_EQ(e.shpAim->geometry(), outline) << c.tool;
-        EXPECT_TRUE(Shown(e.shpAim)) << "not hidden by the selection tool itself";
     }
     e.SetToolValue(0);
     EXPECT_EQ(e.LeadMain->RegionMarking(), 0);

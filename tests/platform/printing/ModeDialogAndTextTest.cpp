@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,6 +58,23 @@ TEST(ModeDialog, ShowsTheModeAndKeepsWhatTheQueueDoesNotOffer)
     EXPECT_EQ(same.colour, ColourMode::Colour);
     EXPECT_EQ(same.orientation, Orientation::Landscape);
     EXPECT_EQ(same.queueName, "Photo");
+}
+
+TEST(ModeDialog, IsWideEnoughForItsWholeTitleBesideATitleBarsButtons)
+{
+    PrinterMode m;
+    m.queueName = "x";
+    for (const QString& printer : {QStringLiteral("A"), QStringLiteral("NoResA5"),
+                                   QStringLiteral("Photo printer on the second floor, colour")}) {
+        ModeDialog d(printer, TwoPapers(), m);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Свойства принтера ") + printer);
+        QFont bold = d.font();
+        bold.setBold(true);
+        // A title bar's icon and three buttons take about 90 pixels beside the title.
+        EXPECT_GE(d.width(), QFontMetrics(bold).horizontalAdvance(d.windowTitle()) + 90) << printer.toStdString();
+        EXPECT_GE(d.width(), d.sizeHint().width());
+        EXPECT_GE(d.height(), d.minimumSizeHint().height());
+    }
 }
 
 TEST(ModeDialog, OkTakesTheChoicesCancelChangesNothing)

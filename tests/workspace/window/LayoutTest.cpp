@@ -2,6 +2,9 @@
 
 #include "WorkspaceFixture.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+
 namespace {
 long L(QWidget* w) { return ws::Left(w); }
 long T(QWidget* w) { return ws::Top(w); }
@@ -273,4 +276,71 @@ TEST_F(WorkspaceTest, ANewClientAreaLaysTheWindowOutAsALoadAtThatSizeWould) {
             EXPECT_TRUE(area.contains(bar->geometry())) << bar->objectName().toStdString();
         }
     }
+}
+
+TEST(RowWidthsTest, DesignedWhereTheyFitElseNarrowedByOneFactorNoneBelowItsLeast)
+{
+    const std::vector<long> design{100, 200, 300}, least{50, 150, 100};
+    struct Case {
+        long room;
+        std::vector<long> widths;
+    };
+    for (const Case& c : {Case{700, {100, 200, 300}}, Case{600, {100, 200, 300}}, Case{540, {90, 180, 270}},
+                          Case{450, {75, 150, 225}},
+                          // The middle part is held at its least width; the others take the rest.
+                          Case{400, {62, 150, 187}},
+                          // Not even the least widths fit.
+                          Case{250, {50, 150, 100}}}) {
+        EXPECT_EQ(ws::FitWidths(design, least, c.room), c.widths) << c.room;
+    }
+}
+
+TEST_F(WorkspaceTest, InANarrowWindowTheStepFramesNarrowAndKeepCaptionsAndControls)
+{
+    std::vector<long> designed;
+    Load(QSize(1600, 900)).frStep.ForEach([&](int, ws::StepFrame* f) { designed.push_back(Wd(f)); });
+    TrimAndRotate& w = Load(QSize(1000, 600));
+    const long W = Wd(&w);
+    const int last = w.frStep.UBound();
+    EXPECT_GE(L(w.frStep(0)), 0);
+    EXPECT_LE(L(w.frStep(last)) + Wd(w.frStep(last)), W);
+    bool narrowed = false;
+    for (int i = 0; i <= last; ++i) {
+        ws::StepFrame* f = w.frStep(i);
+        SCOPED_TRACE(f->title().toStdString());
+        if (i > 0) {
+            EXPECT_EQ(L(f), L(w.frStep(i - 1)) + Wd(w.frStep(i - 1)) - 15);
+        }
+        EXPECT_LE(Wd(f), designed[std::size_t(i)]);
+        narrowed |= Wd(f) < designed[std::size_t(i)];
+        // The caption, set in from the frame's edge, is whole.
+        EXPECT_LE(f->fontMetrics().horizontalAdvance(f->title()) + 8, f->width());
+        for (QWidget* c : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(f->rect().contains(c->geometry())) << c->objectName().toStdString();
+            EXPECT_GE(c->width(), 10) << c->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(narrowed);
+}
+
+TEST_F(WorkspaceTest, AtItsLeastSizeEveryControlIsWithinTheWindowAndItsFrames)
+{
+    const QSize least = Load().MinimumClientSize();
+    // A screen 1024 x 768 pixels holds it with a window manager's frame and the menu bar.
+    EXPECT_LE(least.width(), 1000);
+    EXPECT_LE(least.height(), 600);
+    TrimAndRotate& w = Load(least);
+    int checked = 0;
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c) ||
+                             qobject_cast<QLineEdit*>(c) || qobject_cast<QGroupBox*>(c);
+        if (!control || c->isHidden() || c->objectName().isEmpty() || !c->isVisibleTo(&w)) continue;
+        ++checked;
+        for (QWidget* p = c; p != &w; p = p->parentWidget()) {
+            const QRect inParent(p->pos(), p->size());
+            EXPECT_TRUE(p->parentWidget()->rect().contains(inParent))
+                << c->objectName().toStdString() << " cut off by " << p->parentWidget()->objectName().toStdString();
+        }
+    }
+    EXPECT_GE(checked, 30);
 }

@@ -1,0 +1,102 @@
+// A change of the main window's client area with a photo shown: the photo is fitted to the new
+// display area as a loaded photo is, the aiming frame keeps its place on the untrimmed photo,
+// and a trimmed photo keeps its trim.
+
+#include "PhotoFixture.h"
+
+namespace {
+
+// The display's rectangle and the area it is fitted into, twips in the display frame.
+QRectF DisplayRect(const TrimAndRotate& w)
+{
+    return QRectF(w.LeadDispl->Left(), w.LeadDispl->Top(), w.LeadDispl->Width(), w.LeadDispl->Height());
+}
+
+QRectF AreaRect(const TrimAndRotate& w)
+{
+    return QRectF(ws::Left(w.shpDisplArea), ws::Top(w.shpDisplArea), ws::Width(w.shpDisplArea),
+                  ws::Height(w.shpDisplArea));
+}
+
+// The display fills the area on one side, is centred on the other, keeps the picture's
+// proportions, and its picture is as large as the display.
+void ExpectFitted(const TrimAndRotate& w, double aspect)
+{
+    const QRectF d = DisplayRect(w), a = AreaRect(w);
+    const double pixel = 15;
+    EXPECT_TRUE(a.adjusted(-pixel, -pixel, pixel, pixel).contains(d))
+        << d.x() << "," << d.y() << " " << d.width() << "x" << d.height() << " in " << a.width() << "x" << a.height();
+    EXPECT_TRUE(std::abs(d.width() - a.width()) <= pixel || std::abs(d.height() - a.height()) <= pixel);
+    EXPECT_NEAR(d.center().x(), a.center().x(), pixel);
+    EXPECT_NEAR(d.center().y(), a.center().y(), pixel);
+    EXPECT_NEAR(d.width() / d.height(), aspect, 0.02);
+    // To the pixel that rounding the display's twips may give or take, as at load.
+    EXPECT_NEAR(w.LeadDispl->Picture().Width(), w.LeadDispl->width(), 1);
+    EXPECT_NEAR(w.LeadDispl->Picture().Height(), w.LeadDispl->height(), 1);
+    EXPECT_FALSE(w.LeadDispl->isHidden());
+}
+
+// Where the frame stands on the displayed photo, as shares of the photo's size.
+QRectF FrameOnPhoto(const TrimAndRotate& w)
+{
+    const double dw = w.LeadDispl->InnerWidth(), dh = w.LeadDispl->InnerHeight();
+    return QRectF(w.FrameLeft / dw, w.FrameTop / dh, w.FrameWidth / dw, w.FrameHeight / dh);
+}
+
+}  // namespace
+
+TEST_F(PhotoTest, AChangedClientAreaFitsTheUntrimmedPhotoAgainWithTheFrameOnTheSamePlace)
+{
+    TrimAndRotate& w = Load(QSize(1280, 720));
+    LoadFile(w, Write(QStringLiteral("portrait.png"), ColourPhoto(900, 1200)));
+    // The operator moved the frame off the centre.
+    w.FrameLeft -= 300;
+    w.FrameTop += 150;
+    w.AimFrame->SetFrame(w.FrameLeft, w.FrameTop, w.FrameWidth, w.FrameHeight);
+    const QRectF onPhoto = FrameOnPhoto(w);
+    for (const QSize client : {QSize(1000, 620), QSize(1920, 1040), QSize(1280, 720)}) {
+        SCOPED_TRACE(testing::Message() << client.width() << "x" << client.height());
+        const double before = w.LeadDispl->Width();
+        w.FitToHostClient(client);
+        EXPECT_NE(w.LeadDispl->Width(), before);
+        ExpectFitted(w, 900.0 / 1200.0);
+        // Half a pixel of the display on either side.
+        const QRectF now = FrameOnPhoto(w);
+        const double tolerance = 8 / w.LeadDispl->InnerWidth();
+        EXPECT_NEAR(now.left(), onPhoto.left(), tolerance);
+        EXPECT_NEAR(now.top(), onPhoto.top(), tolerance);
+        EXPECT_NEAR(now.width(), onPhoto.width(), tolerance);
+        EXPECT_NEAR(now.height(), onPhoto.height(), tolerance);
+        // Both frames drawn where the frame now is, inside the display.
+        EXPECT_EQ(w.AimFrame->Left(), w.FrameLeft);
+        EXPECT_EQ(w.AimFrame->Top(), w.FrameTop);
+        EXPECT_EQ(w.AimFrame->Width(), w.FrameWidth);
+        EXPECT_EQ(w.AimFrame->Height(), w.FrameHeight);
+        EXPECT_NEAR(w.LeadDispl->FrameLeft(), w.FrameLeft, 15);
+        EXPECT_NEAR(w.LeadDispl->FrameWidth(), w.FrameWidth, 15);
+        EXPECT_LE(w.FrameLeft + w.FrameWidth, w.LeadDispl->Width());
+        EXPECT_LE(w.FrameTop + w.FrameHeight, w.LeadDispl->Height());
+        EXPECT_TRUE(w.SelRectExist);
+    }
+}
+
+TEST_F(PhotoTest, AChangedClientAreaShowsTheTrimmedPhotoAgainAndPrintsTheSameBlock)
+{
+    TrimAndRotate& w = Load(QSize(1280, 720));
+    LoadFile(w, Write(QStringLiteral("landscape.png"), ColourPhoto(1600, 1000)));
+    w.RotateSlider->setValue(4);
+    w.LeadDispl_dblClick();
+    ASSERT_FALSE(w.SelRectExist);
+    w.ApplyAllSettings2Image(w.LeadSource, w.LeadDst);
+    const QImage printed = w.LeadDst->Picture().Image().copy();
+    const double aspect = double(w.FrameWidth) / w.FrameHeight;
+    for (const QSize client : {QSize(1000, 620), QSize(1920, 1040)}) {
+        SCOPED_TRACE(client.width());
+        w.FitToHostClient(client);
+        ExpectFitted(w, aspect);
+        EXPECT_FALSE(w.SelRectExist);
+        EXPECT_FALSE(w.AimFrame->Visible());
+        w.ApplyAllSettings2Image(w.LeadSource, w.LeadDst);
+        EXPECT_EQ(w.LeadDst->Picture().Image(), printed);
+    }
+}
