@@ -1,5 +1,7 @@
 #include "imaging/scan/ScanProgressDialog.h"
 
+#include "ui/Windows.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -242,8 +244,7 @@ bool RunScan(const std::shared_ptr<ScanJob>& job, QWidget* owner)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         arrowPushed = true;
         dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
+        ui::BringToFront(dialog);
     });
     QTimer progressTimer;
     QObject::connect(&progressTimer, &QTimer::timeout, [&] {

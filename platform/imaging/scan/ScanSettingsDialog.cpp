@@ -1,5 +1,7 @@
 #include "imaging/scan/ScanSettingsDialog.h"
 
+#include "ui/Windows.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -83,7 +85,7 @@ ScanSettings ScanSettingsDialog::Chosen() const
 bool ShowScanSettingsDialog(ScanSettings& settings, const QString& device, QWidget* owner)
 {
     ScanSettingsDialog dialog(settings, device, owner);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (ui::ExecDialog(dialog) != QDialog::Accepted) return false;
     settings = dialog.Chosen();
     return true;
 }
