@@ -126,6 +126,50 @@ VT_VBMI void TableRowVbmi(const QRgb* in, QRgb* out, int n, const uchar* red, co
     }
 }
 
+// Each pixel's grey level (Luma) in all three colour bytes of an opaque pixel, then through the
+// tables as TableRowVbmi takes them. `in` is 32-bit colour, or grey levels when `grey`.
+VT_VBMI void LumaTableRowVbmi(const uchar* in, bool grey, QRgb* out, int n, const uchar* red, const uchar* green,
+                              const uchar* blue)
+{
+    const VbmiTable r = LoadVbmiTable(red), g = LoadVbmiTable(green), b = LoadVbmiTable(blue);
+    // Blue and red as the two 16-bit halves of each pixel, green and alpha likewise: the weights
+    // by pairs. Green's weight is above the signed 16 bits: 38470 = 65536 - 27066.
+    const __m512i lowBytes = _mm512_set1_epi32(0x00ff00ff), greenByte = _mm512_set1_epi32(0x0000ff00);
+    const __m512i blueRed = _mm512_set1_epi32(19595 << 16 | 7471), greenLess = _mm512_set1_epi32(65536 - 27066);
+    const __m512i half = _mm512_set1_epi32(32768), opaque = _mm512_set1_epi32(int(0xff000000u));
+    // Where each byte of 16 pixels takes its level from: byte 2 of its pixel's sum (the sum is
+    // below 2^24), or the pixel's byte among 16 grey levels. Alpha bytes are set afterwards.
+    static constexpr auto spread = [](bool fromSums) {
+        std::array<char, 64> at{};
+        for (int i = 0; i < 64; ++i) at[std::size_t(i)] = char(fromSums ? i / 4 * 4 + 2 : i / 4);
+        return at;
+    };
+    static constexpr std::array<char, 64> kFromSums = spread(true), kFromLevels = spread(false);
+    const __m512i fromSums = _mm512_loadu_si512(kFromSums.data()), fromLevels = _mm512_loadu_si512(kFromLevels.data());
+    // The masked forms, with every lane on: GCC 12 warns about the plain shifts and permutes.
+    constexpr __mmask16 kAll = 0xffff;
+    constexpr __mmask64 kEvery = ~0ull;
+    auto levelsOfColour = [&](__m512i v) VT_VBMI {
+        const __m512i br = _mm512_madd_epi16(_mm512_and_si512(v, lowBytes), blueRed);
+        const __m512i gr = _mm512_madd_epi16(_mm512_and_si512(_mm512_maskz_srli_epi32(kAll, v, 8), lowBytes), greenLess);
+        const __m512i g16 = _mm512_maskz_slli_epi32(kAll, _mm512_and_si512(v, greenByte), 8);
+        const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(br, gr), _mm512_add_epi32(g16, half));
+        return _mm512_maskz_permutexvar_epi8(kEvery, fromSums, sum);
+    };
+    auto work = [&](__m512i levels) VT_VBMI { return ThreeTables(r, g, b, _mm512_or_si512(levels, opaque)); };
+    // 16 pixels from x on, the first `m` of them.
+    auto pixels = [&](int x, __mmask16 m) VT_VBMI {
+        return work(grey ? _mm512_maskz_permutexvar_epi8(kEvery, fromLevels, _mm512_maskz_loadu_epi8(m, in + x))
+                         : levelsOfColour(_mm512_maskz_loadu_epi32(m, reinterpret_cast<const QRgb*>(in) + x)));
+    };
+    int x = 0;
+    for (; x + 16 <= n; x += 16) _mm512_storeu_si512(out + x, pixels(x, kAll));
+    if (x < n) {
+        const __mmask16 m = __mmask16((1u << (n - x)) - 1);
+        _mm512_mask_storeu_epi32(out + x, m, pixels(x, m));
+    }
+}
+
 VT_VBMI void GreyTableRowVbmi(uchar* row, int n, const uchar* t)
 {
     const VbmiTable tt = LoadVbmiTable(t);
@@ -434,6 +478,15 @@ void ApplyGreyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelT
         pixelOf[i] = 0xff000000u | quint32(red[i]) << 16 | quint32(green[i]) << 8 | blue[i];
     const int w = img.width();
     ForRowBands(img, img.height(), qint64(w) * img.height(), [&](const BandRows& out, int first, int last) {
+#if VT_HAS_VBMI_LOOPS
+        // The levels straight into the tables' vector loop, as the colour passes take them.
+        if (UseVbmi()) {
+            for (int y = first; y < last; ++y)
+                LumaTableRowVbmi(from.constScanLine(y), fromGrey, out.Pixels(y), w, red.data(), green.data(),
+                                 blue.data());
+            return;
+        }
+#endif
         std::vector<uchar> levels(fromGrey ? 0 : std::size_t(w));
         for (int y = first; y < last; ++y) {
             const uchar* line = from.constScanLine(y);
