@@ -67,12 +67,11 @@ void Whiten(QImage& img, int y, Span s)
     for (int x = s.x0; x < s.x1; ++x) row[x] |= 0x00ffffffu;
 }
 
-// Every pixel of a row takes the lighter of itself and the mask's grey level.
-void LightenRow(QImage& img, int y, const uchar* mask)
+// Every pixel of a row of `w` pixels (grey levels or 32-bit colour) takes the lighter of itself
+// and the mask's grey level.
+void LightenRow(uchar* line, int w, bool grey, const uchar* mask)
 {
-    const int w = img.width();
-    uchar* line = img.scanLine(y);
-    if (img.format() == QImage::Format_Grayscale8) {
+    if (grey) {
         for (int x = 0; x < w; ++x) line[x] = std::max(line[x], mask[x]);
         return;
     }
@@ -156,15 +155,16 @@ void BuildOval(Picture& target, const OvalGeometry& g)
     std::vector<uchar> greys(std::size_t(g.ring) + 1);
     for (int i = 0; i <= g.ring; ++i) greys[std::size_t(i)] = uchar(RingGrey(i, g.ring));
     const double cx = W / 2.0, cy = double(H) - double(g.radius);
-    imaging::ForRowBands(rows, qint64(rows) * W, [&](int first, int last) {
-        for (int r = first; r < last; ++r) OvalMaskRow(band.scanLine(r), W, cx, cy, g.radius, g.ring, greys, bandTop + r);
+    imaging::ForRowBands(band, rows, qint64(rows) * W, [&](const imaging::BandRows& mask, int first, int last) {
+        for (int r = first; r < last; ++r) OvalMaskRow(mask.Line(r), W, cx, cy, g.radius, g.ring, greys, bandTop + r);
     });
     if (g.blurSize > 1) band = imaging::BoxBlur(band, before, after);
 
     QImage& img = target.Pixels();
+    const bool grey = img.format() == QImage::Format_Grayscale8;
     const int from = g.firstRow;
-    imaging::ForRowBands(H - from, qint64(H - from) * W, [&](int first, int last) {
-        for (int r = first; r < last; ++r) LightenRow(img, from + r, band.constScanLine(from + r - bandTop));
+    imaging::ForRowBands(img, H - from, qint64(H - from) * W, [&](const imaging::BandRows& out, int first, int last) {
+        for (int r = first; r < last; ++r) LightenRow(out.Line(from + r), W, grey, band.constScanLine(from + r - bandTop));
     });
 }
 
@@ -253,7 +253,8 @@ void MakeOvalFrame(Picture& target, std::int16_t& kElips, std::int16_t& kBlur)
         if (kBlur == 0) kBlur = 1;
         const OvalGeometry g = ComputeOvalGeometry(target.Width(), target.Height(), kElips, kBlur);
         if (!g.valid) return;  // no arc to draw: the picture stays unshaped
-        // Only the mask's allocation can fail, and it comes before the first pixel changes.
+        // Only allocations can fail (the mask, and pixels of the picture's own when it shares
+        // them with a copy), and they come before the first pixel changes.
         BuildOval(target, g);
     } catch (...) {
         const vt::ErrorInfo info = vt::CurrentErrorInfo();

@@ -3,7 +3,8 @@
 //   BM_DisplayRedraw*               a profile change redrawn through the display-sized copy (target 50 ms);
 //                                   in black-and-white work at most 16 ms and at most 1.25x the colour
 //                                   redraw of the same kind of values (BM_DisplayRedrawTables): the
-//                                   grey levels cost no pass of their own
+//                                   grey levels cost no pass of their own. The ratio is taken from
+//                                   BM_DisplayRedrawInTurns, the two redraws in turns
 //   BM_OutputBlock*                 a trimmed 35 x 45 mm block at 300 dpi from the 24 MP source (target 40 ms)
 //   BM_Shape*                       each frame shape on a 35 x 45 mm block at 300 dpi (target 3 ms)
 //   BM_OvalDisplay / BM_OvalCut     the oval (blur 10) on the display picture (10 ms) and on a
@@ -22,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -78,7 +81,9 @@ void CopyPixels(benchmark::State& state, const Picture& pic)
 void BM_CopyPhoto(benchmark::State& state) { CopyPixels(state, Photo()); }
 void BM_CopyDisplay(benchmark::State& state) { CopyPixels(state, DisplayCopy()); }
 
-void Redraw(benchmark::State& state, AdjustmentValues profile, bool colour, int shape = 0)
+// One redraw of the display-sized copy with the profile values, the monitor values and the
+// shading outside the frame.
+void RedrawOnce(const AdjustmentValues& profile, bool colour, int shape = 0)
 {
     DisplayParams p;
     p.colourMode = colour;
@@ -87,19 +92,24 @@ void Redraw(benchmark::State& state, AdjustmentValues profile, bool colour, int 
     p.untrimmed = true;
     p.shadeOutside = true;
     p.frame = QRectF(500, 200, 600, 800);
-    AdjustmentValues monitor{20, 0, 30, 0, 0, 0, 0, 0, 0};
-    for (auto _ : state) {
-        AdjustmentValues pv = profile, mv = monitor;
-        AdjustmentForce pf{}, mf{};
-        DisplayPictures out = RenderDisplay(DisplayCopy(), p, pv, pf, mv, mf);
-        benchmark::DoNotOptimize(out.shown.Image().constBits());
-    }
+    AdjustmentValues pv = profile, mv{20, 0, 30, 0, 0, 0, 0, 0, 0};
+    AdjustmentForce pf{}, mf{};
+    DisplayPictures out = RenderDisplay(DisplayCopy(), p, pv, pf, mv, mf);
+    benchmark::DoNotOptimize(out.shown.Image().constBits());
+}
+
+void Redraw(benchmark::State& state, AdjustmentValues profile, bool colour, int shape = 0)
+{
+    for (auto _ : state) RedrawOnce(profile, colour, shape);
     state.counters["target_ms"] = 50;
 }
 
+const AdjustmentValues kTablesValues{120, 200, -100, 0, 0, 50, -40, 30, 150};
+const AdjustmentValues kBlackAndWhiteValues{120, 200, -100, 0, 0, 20, 0, -20, 150};
+
 void BM_DisplayRedrawTables(benchmark::State& state)
 {
-    Redraw(state, {120, 200, -100, 0, 0, 50, -40, 30, 150}, true);
+    Redraw(state, kTablesValues, true);
 }
 
 void BM_DisplayRedrawAllValues(benchmark::State& state)
@@ -109,7 +119,27 @@ void BM_DisplayRedrawAllValues(benchmark::State& state)
 
 void BM_DisplayRedrawBlackAndWhite(benchmark::State& state)
 {
-    Redraw(state, {120, 200, -100, 0, 0, 20, 0, -20, 150}, false);
+    Redraw(state, kBlackAndWhiteValues, false);
+}
+
+// The colour redraw with tables and the black-and-white one in turns, each timed on its own:
+// their ratio comes from the same moments of the machine, which the drift of a busy machine
+// between two separate runs would otherwise decide.
+void BM_DisplayRedrawInTurns(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration colour{}, blackAndWhite{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        RedrawOnce(kTablesValues, true);
+        const auto t1 = Clock::now();
+        RedrawOnce(kBlackAndWhiteValues, false);
+        const auto t2 = Clock::now();
+        colour += t1 - t0;
+        blackAndWhite += t2 - t1;
+    }
+    state.counters["bw_per_tables"] = std::chrono::duration<double>(blackAndWhite).count() /
+                                      std::max(1e-12, std::chrono::duration<double>(colour).count());
 }
 
 // The trimmed photo shown with the oval.
@@ -185,6 +215,7 @@ BENCHMARK(BM_CopyDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayRedrawTables)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayRedrawAllValues)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayRedrawBlackAndWhite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DisplayRedrawInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutputBlockUntilted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutputBlockTilted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DisplayRedrawOval)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -195,9 +226,11 @@ BENCHMARK(BM_OvalCut)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
-// One line per target: the time, its ratio to a baseline when one is named, met or MISSED.
+// One line per target: the time, its ratio to a baseline when one is named, met or MISSED. The
+// ratio is `ratioFigure` when that was measured (the two timed in turns), else the quotient of
+// the two runs.
 void PrintTarget(const vtbench::MedianReporter& rep, const char* what, const std::string& name, double targetMs,
-                 const char* base = nullptr, double targetRatio = 0)
+                 const char* base = nullptr, double targetRatio = 0, const char* ratioFigure = nullptr)
 {
     const auto a = rep.ms.find(name + "/real_time");
     if (a == rep.ms.end()) {
@@ -208,14 +241,16 @@ void PrintTarget(const vtbench::MedianReporter& rep, const char* what, const std
     bool met = a->second <= targetMs;
     if (base) {
         const auto b = rep.ms.find(std::string(base) + "/real_time");
-        if (b != rep.ms.end() && b->second > 0) {
+        const double* inTurns = ratioFigure ? rep.Find(ratioFigure) : nullptr;
+        if (inTurns || (b != rep.ms.end() && b->second > 0)) {
+            const double r = inTurns ? *inTurns : a->second / b->second;
             char text[96];
             if (targetRatio > 0)
-                std::snprintf(text, sizeof text, "  %6.2fx %s (<= %.2fx)", a->second / b->second, base, targetRatio);
+                std::snprintf(text, sizeof text, "  %6.2fx %s (<= %.2fx)", r, base, targetRatio);
             else
-                std::snprintf(text, sizeof text, "  %6.2fx %s", a->second / b->second, base);
+                std::snprintf(text, sizeof text, "  %6.2fx %s", r, base);
             ratio = text;
-            if (targetRatio > 0) met = met && a->second / b->second <= targetRatio;
+            if (targetRatio > 0) met = met && r <= targetRatio;
         } else if (targetRatio > 0) {
             met = false;  // a ratio target without its baseline is not met
         }
@@ -238,7 +273,7 @@ int main(int argc, char** argv)
     PrintTarget(reporter, "display redraw, tables", "BM_DisplayRedrawTables", 50);
     PrintTarget(reporter, "display redraw, all values", "BM_DisplayRedrawAllValues", 50);
     PrintTarget(reporter, "display redraw, black and white", "BM_DisplayRedrawBlackAndWhite", 16,
-                "BM_DisplayRedrawTables", 1.25);
+                "BM_DisplayRedrawTables", 1.25, "BM_DisplayRedrawInTurns/real_time:bw_per_tables");
     PrintTarget(reporter, "display redraw with the oval", "BM_DisplayRedrawOval", 50);
     PrintTarget(reporter, "output block", "BM_OutputBlockUntilted", 40);
     PrintTarget(reporter, "output block, tilted", "BM_OutputBlockTilted", 40);

@@ -190,10 +190,6 @@ void SharpenColour(Picture& pic, int radius, int weight, bool soften, const QIma
     while ((1u << (shift - 15)) < area) ++shift;
     const MeanDivider div{area / 2, quint32(((std::uint64_t(1) << shift) + area - 1) / area), shift};
 
-    uchar* bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
-    auto line = [&](int y) { return reinterpret_cast<QRgb*>(bits + stride * y); };
-
     // Spans to change, row by row from the top.
     struct Span {
         int y, x0, x1;
@@ -213,14 +209,14 @@ void SharpenColour(Picture& pic, int radius, int weight, bool soften, const QIma
         for (int b = 1; b < bands; ++b) {
             const int edge = firstRow + RowBandStart(rows, bands, b);
             for (int y = std::max(0, edge - radius); y < std::min(h, edge + radius); ++y) {
-                const QRgb* row = line(y);
+                const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
                 kept.emplace_back(y, std::vector<QRgb>(row, row + w));
             }
         }
     }
 
     const std::size_t wl = std::size_t(w);
-    ForRowBands(rows, qint64(rows) * w, [&](int bandFirst, int bandLast) {
+    ForRowBands(img, rows, qint64(rows) * w, [&](const BandRows& out, int bandFirst, int bandLast) {
         const int b0 = firstRow + bandFirst, b1 = firstRow + bandLast;
         // The source of row y: `from`, the band's own rows, or the kept rows of its neighbours.
         auto source = [&](int y) -> const QRgb* {
@@ -228,7 +224,7 @@ void SharpenColour(Picture& pic, int radius, int weight, bool soften, const QIma
             if ((y < b0 || y >= b1) && bands > 1)
                 for (const auto& [row, pixels] : kept)
                     if (row == y) return pixels.data();
-            return line(y);
+            return out.Pixels(y);
         };
         std::vector<quint32> padRB(wl + std::size_t(n)), padGA(wl + std::size_t(n));
         std::vector<quint32> ring(2 * wl * std::size_t(ringRows));
@@ -255,7 +251,7 @@ void SharpenColour(Picture& pic, int radius, int weight, bool soften, const QIma
             spans.begin());
         for (int y = b0; y < b1; ++y) {
             for (; next < spans.size() && spans[next].y == y; ++next)
-                SharpenRow(source(y), line(y), spans[next].x0, spans[next].x1, col.data(), col.data() + wl, div,
+                SharpenRow(source(y), out.Pixels(y), spans[next].x0, spans[next].x1, col.data(), col.data() + wl, div,
                            weight, soften);
             if (y + 1 == b1) break;
             const quint32* sub = hRow(y - radius);
@@ -334,11 +330,9 @@ void ChangeSaturation(Picture& pic, int v)
     // Distance from the luma scaled by (1000 + v) / 1000, in 1/1024 steps.
     const int k = int(vt::RoundHalfEven((1000 + v) * 1024.0 / 1000.0));
     QImage& img = pic.Pixels();
-    uchar* bits = img.bits();  // detaches once, before any thread starts
-    const qsizetype stride = img.bytesPerLine();
-    ForRowBands(img.height(), qint64(img.width()) * img.height(), [&](int first, int last) {
+    ForRowBands(img, img.height(), qint64(img.width()) * img.height(), [&](const BandRows& out, int first, int last) {
         pic.ForEachSpanInRows(first, last, [&](int y, int x0, int x1) {
-            SaturationRow(reinterpret_cast<QRgb*>(bits + stride * y) + x0, x1 - x0, k);
+            SaturationRow(out.Pixels(y) + x0, x1 - x0, k);
         });
     });
 }
@@ -349,12 +343,9 @@ void ChangeSaturationFrom(const QImage& from, Picture& pic, int v)
     CheckRange(v, -1000, 1000);
     const int k = int(vt::RoundHalfEven((1000 + v) * 1024.0 / 1000.0));
     QImage& img = pic.Pixels();
-    uchar* bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
-    ForRowBands(img.height(), qint64(img.width()) * img.height(), [&](int first, int last) {
+    ForRowBands(img, img.height(), qint64(img.width()) * img.height(), [&](const BandRows& out, int first, int last) {
         for (int y = first; y < last; ++y)
-            SaturationRowFrom(reinterpret_cast<const QRgb*>(from.constScanLine(y)),
-                              reinterpret_cast<QRgb*>(bits + stride * y), img.width(), k);
+            SaturationRowFrom(reinterpret_cast<const QRgb*>(from.constScanLine(y)), out.Pixels(y), out.Width(), k);
     });
 }
 

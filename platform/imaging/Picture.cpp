@@ -2,6 +2,8 @@
 
 #include "imaging/KitErrors.h"
 
+#include <QColorSpace>
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -197,15 +199,23 @@ void Picture::CombineRegion(const Region& shape, RegionMode mode)
 
 void Picture::OwnPixels()
 {
-    if (image_.isNull() || image_.isDetached()) return;
-    QImage own = AllocateImage(image_.width(), image_.height(), image_.format());
+    OwnImagePixels(image_);
+}
+
+void OwnImagePixels(QImage& image)
+{
+    if (image.isNull() || image.isDetached()) return;
+    QImage own = AllocateImage(image.width(), image.height(), image.format());
     if (own.isNull()) RaiseKitError(kerr::NoMemory);
-    const std::size_t bytes = std::size_t(std::min(own.bytesPerLine(), image_.bytesPerLine()));
-    for (int y = 0; y < image_.height(); ++y) std::memcpy(own.scanLine(y), image_.constScanLine(y), bytes);
-    own.setColorTable(image_.colorTable());
-    own.setDotsPerMeterX(image_.dotsPerMeterX());
-    own.setDotsPerMeterY(image_.dotsPerMeterY());
-    image_ = std::move(own);
+    const std::size_t bytes = std::size_t(std::min(own.bytesPerLine(), image.bytesPerLine()));
+    for (int y = 0; y < image.height(); ++y) std::memcpy(own.scanLine(y), image.constScanLine(y), bytes);
+    own.setColorTable(image.colorTable());
+    own.setDotsPerMeterX(image.dotsPerMeterX());
+    own.setDotsPerMeterY(image.dotsPerMeterY());
+    own.setOffset(image.offset());
+    own.setColorSpace(image.colorSpace());
+    for (const QString& key : image.textKeys()) own.setText(key, image.text(key));
+    image = std::move(own);
 }
 
 void Picture::MakeWorkable()

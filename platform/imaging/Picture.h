@@ -111,6 +111,10 @@ void Picture::ForEachSpanInRows(int firstRow, int lastRow, F&& f) const
 // far fewer page faults. Null when memory is short.
 QImage AllocateImage(int width, int height, QImage::Format format);
 
+// Gives `image` pixels that no other image shares, copied now when it shares them. Raises
+// 20001 when memory is short, changing nothing.
+void OwnImagePixels(QImage& image);
+
 // Uninitialised bytes for a file's contents, from the same mapped pool as large pictures
 // (a small buffer comes from the heap). Empty (Data() null) when memory is short.
 class PooledBytes {

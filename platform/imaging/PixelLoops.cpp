@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,6 +123,50 @@ VT_VBMI void TableRowVbmi(const QRgb* in, QRgb* out, int n, const uchar* red, co
     if (x < n) {
         const __mmask16 m = __mmask16((1u << (n - x)) - 1);
         _mm512_mask_storeu_epi32(out + x, m, work(_mm512_maskz_loadu_epi32(m, in + x)));
+    }
+}
+
+// Each pixel's grey level (Luma) in all three colour bytes of an opaque pixel, then through the
+// tables as TableRowVbmi takes them. `in` is 32-bit colour, or grey levels when `grey`.
+VT_VBMI void LumaTableRowVbmi(const uchar* in, bool grey, QRgb* out, int n, const uchar* red, const uchar* green,
+                              const uchar* blue)
+{
+    const VbmiTable r = LoadVbmiTable(red), g = LoadVbmiTable(green), b = LoadVbmiTable(blue);
+    // Blue and red as the two 16-bit halves of each pixel, green and alpha likewise: the weights
+    // by pairs. Green's weight is above the signed 16 bits: 38470 = 65536 - 27066.
+    const __m512i lowBytes = _mm512_set1_epi32(0x00ff00ff), greenByte = _mm512_set1_epi32(0x0000ff00);
+    const __m512i blueRed = _mm512_set1_epi32(19595 << 16 | 7471), greenLess = _mm512_set1_epi32(65536 - 27066);
+    const __m512i half = _mm512_set1_epi32(32768), opaque = _mm512_set1_epi32(int(0xff000000u));
+    // Where each byte of 16 pixels takes its level from: byte 2 of its pixel's sum (the sum is
+    // below 2^24), or the pixel's byte among 16 grey levels. Alpha bytes are set afterwards.
+    static constexpr auto spread = [](bool fromSums) {
+        std::array<char, 64> at{};
+        for (int i = 0; i < 64; ++i) at[std::size_t(i)] = char(fromSums ? i / 4 * 4 + 2 : i / 4);
+        return at;
+    };
+    static constexpr std::array<char, 64> kFromSums = spread(true), kFromLevels = spread(false);
+    const __m512i fromSums = _mm512_loadu_si512(kFromSums.data()), fromLevels = _mm512_loadu_si512(kFromLevels.data());
+    // The masked forms, with every lane on: GCC 12 warns about the plain shifts and permutes.
+    constexpr __mmask16 kAll = 0xffff;
+    constexpr __mmask64 kEvery = ~0ull;
+    auto levelsOfColour = [&](__m512i v) VT_VBMI {
+        const __m512i br = _mm512_madd_epi16(_mm512_and_si512(v, lowBytes), blueRed);
+        const __m512i gr = _mm512_madd_epi16(_mm512_and_si512(_mm512_maskz_srli_epi32(kAll, v, 8), lowBytes), greenLess);
+        const __m512i g16 = _mm512_maskz_slli_epi32(kAll, _mm512_and_si512(v, greenByte), 8);
+        const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(br, gr), _mm512_add_epi32(g16, half));
+        return _mm512_maskz_permutexvar_epi8(kEvery, fromSums, sum);
+    };
+    auto work = [&](__m512i levels) VT_VBMI { return ThreeTables(r, g, b, _mm512_or_si512(levels, opaque)); };
+    // 16 pixels from x on, the first `m` of them.
+    auto pixels = [&](int x, __mmask16 m) VT_VBMI {
+        return work(grey ? _mm512_maskz_permutexvar_epi8(kEvery, fromLevels, _mm512_maskz_loadu_epi8(m, in + x))
+                         : levelsOfColour(_mm512_maskz_loadu_epi32(m, reinterpret_cast<const QRgb*>(in) + x)));
+    };
+    int x = 0;
+    for (; x + 16 <= n; x += 16) _mm512_storeu_si512(out + x, pixels(x, kAll));
+    if (x < n) {
+        const __mmask16 m = __mmask16((1u << (n - x)) - 1);
+        _mm512_mask_storeu_epi32(out + x, m, pixels(x, m));
     }
 }
 
@@ -243,7 +288,22 @@ int RowBandPieces(int rows, qint64 pixels)
     return bands <= 1 ? 1 : std::min(rows, bands * 4);
 }
 
-void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f)
+BandRows::BandRows(QImage& target)
+{
+    OwnImagePixels(target);
+    if (target.isNull()) return;
+    bits_ = target.bits();  // a read-only buffer is copied here, once
+    if (!bits_) RaiseKitError(kerr::NoMemory);
+    stride_ = target.bytesPerLine();
+    width_ = target.width();
+    height_ = target.height();
+}
+
+namespace {
+
+// Calls f(first, last) for the pieces of the rows 0..rows - 1, on the calling thread and the
+// helpers; returns when every piece has ended, raising the first exception of any piece.
+void RunBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f)
 {
     const int bands = RowBandCount(rows, pixels);
     if (bands <= 1) {
@@ -254,8 +314,10 @@ void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, in
     // started; the pieces are the bands RowBandStart gives for their count.
     struct Shared {
         std::atomic<int> next{0};
+        std::atomic<bool> failed{false};
         int pieces = 0;
         int done = 0;
+        std::exception_ptr failure;  // the first piece's exception
         std::mutex mutex;
         std::condition_variable finished;
         const std::function<void(int, int)>* f = nullptr;
@@ -265,20 +327,45 @@ void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, in
     shared->pieces = RowBandPieces(rows, pixels);
     shared->f = &f;
     shared->rows = rows;
-    // A helper that comes late finds no piece left and only lets go of the shared state.
+    // A helper that comes late finds no piece left and only lets go of the shared state; once
+    // a piece has failed, the pieces still to take are counted as done without being worked.
     auto work = std::make_shared<std::function<void()>>([weak = std::weak_ptr<Shared>(shared)] {
         const std::shared_ptr<Shared> s = weak.lock();
         if (!s) return;
         for (int i; (i = s->next.fetch_add(1)) < s->pieces;) {
-            (*s->f)(RowBandStart(s->rows, s->pieces, i), RowBandStart(s->rows, s->pieces, i + 1));
+            std::exception_ptr error;
+            if (!s->failed.load(std::memory_order_relaxed)) {
+                try {
+                    (*s->f)(RowBandStart(s->rows, s->pieces, i), RowBandStart(s->rows, s->pieces, i + 1));
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
             std::lock_guard lock(s->mutex);
+            if (error && !s->failure) {
+                s->failure = std::move(error);
+                s->failed = true;
+            }
             if (++s->done == s->pieces) s->finished.notify_all();
         }
     });
-    BandHelpers::Instance().Offer(work, bands - 1);
+    try {
+        BandHelpers::Instance().Offer(work, bands - 1);
+    } catch (...) {
+        // No helper (no thread or memory for one): the caller takes every piece itself.
+    }
     (*work)();
     std::unique_lock lock(shared->mutex);
     shared->finished.wait(lock, [&] { return shared->done == shared->pieces; });
+    if (shared->failure) std::rethrow_exception(shared->failure);
+}
+
+}  // namespace
+
+void ForRowBands(QImage& target, int count, qint64 pixels, const BandWork& f)
+{
+    const BandRows out(target);
+    RunBands(count, pixels, [&](int first, int last) { f(out, first, last); });
 }
 
 namespace {
@@ -319,28 +406,27 @@ void ApplyChannelTables(Picture& pic, const ChannelTable& red, const ChannelTabl
 {
     pic.MakeWorkable();
     QImage& img = pic.Pixels();
-    const qint64 pixels = qint64(img.width()) * img.height();
-    uchar* bits = img.bits();  // detaches once, before any thread starts
-    const qsizetype stride = img.bytesPerLine();
+    const int h = img.height();
+    const qint64 pixels = qint64(img.width()) * h;
     if (pic.IsGreyLevels()) {
-        ForRowBands(img.height(), pixels, [&](int first, int last) {
+        ForRowBands(img, h, pixels, [&](const BandRows& out, int first, int last) {
             const bool vbmi = UseVbmi();
             pic.ForEachSpanInRows(first, last, [&](int y, int x0, int x1) {
 #if VT_HAS_VBMI_LOOPS
-                if (vbmi) return GreyTableRowVbmi(bits + stride * y + x0, x1 - x0, green.data());
+                if (vbmi) return GreyTableRowVbmi(out.Line(y) + x0, x1 - x0, green.data());
 #else
                 (void)vbmi;
 #endif
-                GreyTableRow(bits + stride * y + x0, x1 - x0, green.data());
+                GreyTableRow(out.Line(y) + x0, x1 - x0, green.data());
             });
         });
         return;
     }
     const ShiftedTables shifted(red, green, blue);
-    ForRowBands(img.height(), pixels, [&](int first, int last) {
+    ForRowBands(img, h, pixels, [&](const BandRows& out, int first, int last) {
         const bool vbmi = UseVbmi();
         pic.ForEachSpanInRows(first, last, [&](int y, int x0, int x1) {
-            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y) + x0;
+            QRgb* row = out.Pixels(y) + x0;
             TableSpan(row, row, x1 - x0, red, green, blue, shifted, vbmi);
         });
     });
@@ -352,18 +438,16 @@ void ApplyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelTable
     CheckSameSize(from, pic);
     QImage& img = pic.Pixels();
     if (img.format() != from.format() || img.depth() != 32) RaiseKitError(kerr::InvalidParameter);
-    uchar* bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
     const int w = img.width();
     const ShiftedTables shifted(red, green, blue);
-    ForRowBands(img.height(), qint64(w) * img.height(), [&](int first, int last) {
+    ForRowBands(img, img.height(), qint64(w) * img.height(), [&](const BandRows& out, int first, int last) {
         const bool vbmi = UseVbmi();
         // Each row from the left: copied up to the next span of the region, the span through
         // the tables, and so on; the rest of the row copied.
         int y = first, x = 0;
         auto copyTo = [&](int row, int x0, int x1) {
             if (x1 > x0)
-                std::memcpy(bits + stride * row + 4 * x0, from.constScanLine(row) + 4 * x0, std::size_t(4 * (x1 - x0)));
+                std::memcpy(out.Line(row) + 4 * x0, from.constScanLine(row) + 4 * x0, std::size_t(4 * (x1 - x0)));
         };
         auto finishRowsBefore = [&](int row) {
             for (; y < row; ++y, x = 0) copyTo(y, x, w);
@@ -371,8 +455,8 @@ void ApplyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelTable
         pic.ForEachSpanInRows(first, last, [&](int row, int x0, int x1) {
             finishRowsBefore(row);
             copyTo(row, x, x0);
-            TableSpan(reinterpret_cast<const QRgb*>(from.constScanLine(row)) + x0,
-                      reinterpret_cast<QRgb*>(bits + stride * row) + x0, x1 - x0, red, green, blue, shifted, vbmi);
+            TableSpan(reinterpret_cast<const QRgb*>(from.constScanLine(row)) + x0, out.Pixels(row) + x0, x1 - x0, red,
+                      green, blue, shifted, vbmi);
             x = x1;
         });
         finishRowsBefore(last);
@@ -392,10 +476,17 @@ void ApplyGreyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelT
     std::array<QRgb, 256> pixelOf;
     for (std::size_t i = 0; i < 256; ++i)
         pixelOf[i] = 0xff000000u | quint32(red[i]) << 16 | quint32(green[i]) << 8 | blue[i];
-    uchar* bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
     const int w = img.width();
-    ForRowBands(img.height(), qint64(w) * img.height(), [&](int first, int last) {
+    ForRowBands(img, img.height(), qint64(w) * img.height(), [&](const BandRows& out, int first, int last) {
+#if VT_HAS_VBMI_LOOPS
+        // The levels straight into the tables' vector loop, as the colour passes take them.
+        if (UseVbmi()) {
+            for (int y = first; y < last; ++y)
+                LumaTableRowVbmi(from.constScanLine(y), fromGrey, out.Pixels(y), w, red.data(), green.data(),
+                                 blue.data());
+            return;
+        }
+#endif
         std::vector<uchar> levels(fromGrey ? 0 : std::size_t(w));
         for (int y = first; y < last; ++y) {
             const uchar* line = from.constScanLine(y);
@@ -403,7 +494,7 @@ void ApplyGreyChannelTablesFrom(const QImage& from, Picture& pic, const ChannelT
                 LumaRow(reinterpret_cast<const QRgb*>(line), levels.data(), w);
                 line = levels.data();
             }
-            GreyToPixelsRow(line, reinterpret_cast<QRgb*>(bits + stride * y), w, pixelOf.data());
+            GreyToPixelsRow(line, out.Pixels(y), w, pixelOf.data());
         }
     });
 }
@@ -541,6 +632,7 @@ void BoxBlurInto(const QImage& src, int before, int after, QImage& dst)
 {
     if (dst.size() != src.size() || dst.format() != src.format() || dst.isDetached() == false) {
         dst = AllocateImage(src.width(), src.height(), src.format());
+        if (dst.isNull() && !src.isNull()) RaiseKitError(kerr::NoMemory);
     }
     if (src.format() == QImage::Format_Grayscale8) {
         BoxBlurImpl<1, 1>(src, dst, before, after);
@@ -687,9 +779,7 @@ bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst, const ChannelT
     const std::vector<std::array<qint16, 16>>& lanes = kept.lanes;
     std::optional<ShiftedTables> shifted;
     if (table) shifted.emplace(*table, *table, *table);
-    uchar* const out = dst.bits();
-    const qsizetype stride = dst.bytesPerLine();
-    ForRowBands(dh, qint64(sw) * sh, [&](int firstRow, int lastRow) {
+    ForRowBands(dst, dh, qint64(sw) * sh, [&](const BandRows& out, int firstRow, int lastRow) {
         thread_local std::vector<uchar> row;
         row.resize(std::size_t(sw) * 4 + 16);
         const bool vbmi = table && UseVbmi();
@@ -698,7 +788,7 @@ bool ReduceByAreaInto(const QImage& src, QSize size, QImage& dst, const ChannelT
             const quint16* w = &down.weight[std::size_t(y) * 3];
             WeighRows(src.constScanLine(f), src.constScanLine(f + 1), src.constScanLine(f + 2), w[0], w[1], w[2], sw * 4,
                       row.data());
-            auto* line = reinterpret_cast<QRgb*>(out + stride * y);
+            QRgb* line = out.Pixels(y);
             WeighColumns(row.data(), across, lanes, dw, line);
             if (table) TableSpan(line, line, dw, *table, *table, *table, *shifted, vbmi);
         }

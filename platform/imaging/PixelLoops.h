@@ -29,10 +29,40 @@ ChannelTable IdentityTable();
 // a then b: result[i] = b[a[i]].
 ChannelTable Compose(const ChannelTable& a, const ChannelTable& b);
 
-// Calls f(first, last) for bands of the rows 0..rows - 1 covering each row once, on several
-// threads when `pixels` is large enough to pay for them. Every row is worked from the same
+// The rows of the picture that band work writes. ForRowBands takes them once, on the calling
+// thread, before any band starts: the picture then holds its pixels alone, so the bands on all
+// threads write into one buffer that no copy of the picture sees. A band writes through these
+// rows only, never through the QImage (whose non-const calls would part it from its copies
+// again, on the band's own thread).
+class BandRows {
+public:
+    // Gives `target` pixels of its own, copied now when it shares them (20001 when memory is
+    // short, nothing changed), and takes its rows.
+    explicit BandRows(QImage& target);
+    uchar* Line(int y) const { return bits_ + stride_ * y; }
+    QRgb* Pixels(int y) const { return reinterpret_cast<QRgb*>(Line(y)); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+using BandWork = std::function<void(const BandRows& out, int first, int last)>;
+
+// Calls f(out, first, last) for bands [first, last) of the rows 0..count - 1 covering each row
+// once, on several threads when `pixels` is large enough to pay for them. `out` holds the rows
+// of `target`, which the bands write; where band row r lies in it is the caller's to say (a
+// band of the rows from 100 down writes out.Line(100 + r)). `target` gets pixels of its own
+// first: 20001 when memory is short, with nothing changed. Every row is worked from the same
 // input whatever the band, so results never depend on how many threads ran.
-void ForRowBands(int rows, qint64 pixels, const std::function<void(int first, int last)>& f);
+//
+// Returns when every band has ended. A band that throws, on any thread, ends the call: the
+// bands not yet started are left out, the ones running are waited for, and the first
+// exception is raised again to the caller, as it would be with the work on one thread.
+void ForRowBands(QImage& target, int count, qint64 pixels, const BandWork& f);
 // How many threads ForRowBands works on; how many bands it calls f for, and where band
 // `band` of `bands` starts.
 int RowBandCount(int rows, qint64 pixels);

@@ -203,10 +203,8 @@ Picture DecodePsd(const QByteArray& data)
     if (img.isNull()) RaiseKitError(kerr::NoMemory);
 
     // The rows are independent once their places are known: bands of them on several threads.
-    uchar* const bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
     std::atomic<bool> damaged{false};
-    ForRowBands(int(rows), qint64(width) * rows, [&](int firstRow, int lastRow) {
+    ForRowBands(img, int(rows), qint64(width) * rows, [&](const BandRows& out, int firstRow, int lastRow) {
         std::vector<std::vector<uchar>> unpacked(compression == 1 ? std::size_t(needed) : 0,
                                                  std::vector<uchar>(std::size_t(rowBytes)));
         const uchar* src[4] = {};
@@ -224,7 +222,7 @@ Picture DecodePsd(const QByteArray& data)
                 }
             }
             const int w = int(width);
-            uchar* const row = bits + stride * y;
+            uchar* const row = out.Line(int(y));
             if (grey) {
                 uchar* out = row;
                 if (!wide) {

@@ -139,16 +139,15 @@ bool frmEditor::PasteCostume(const QRect& now)
     for (int i = 0; i < now.width(); ++i)
         column[std::size_t(i)] = int(std::min(sw - 1, (2LL * (now.left() + i - CostumeLeft) + 1) * sw / (2 * dw)));
     QImage& out = LeadMain->MutablePicture().Pixels();
-    uchar* const outBits = out.bits();
-    const qsizetype outStride = out.bytesPerLine();
     // Bands of rows on several threads: the pass is as long as the rectangle is large.
-    imaging::ForRowBands(area.height(), qint64(area.width()) * area.height(), [&](int first, int last) {
+    imaging::ForRowBands(out, area.height(), qint64(area.width()) * area.height(),
+                         [&](const imaging::BandRows& rows, int first, int last) {
         // A row of the costume at the rectangle's width, white as 0xffffffff; made again only
         // when the costume row changes.
         std::vector<QRgb> costumeRow(std::size_t(now.width()));
         int rowMade = -1;
         for (int y = area.top() + first; y < area.top() + last; ++y) {
-            auto* o = reinterpret_cast<QRgb*>(outBits + outStride * y);
+            QRgb* o = rows.Pixels(y);
             const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
             if (y < now.top() || y > now.bottom()) {
                 std::memcpy(o + area.left(), s + area.left(), std::size_t(area.width()) * 4);
