@@ -271,26 +271,37 @@ TEST_F(ScriptedDevice, CancelledScanIsTheSilentNoPicture)
 
 // ---- A device whose read blocks ---------------------------------------------------------
 
-// A scanner waiting for its lamp or its paper blocks in its read. Cancelled, it is told to
-// stop from the window's thread once the read has blocked for a moment (SANE lets that end
-// the read), and the scan ends at once.
-TEST_F(ScriptedDevice, ABlockedReadIsToldToStopFromTheWindowsThread)
-{
-    script_.parameters = {SANE_FRAME_GRAY, SANE_TRUE, 4, 4, 2, 8};
-    script_.reads = {{G, {1, 2, 3, 4}}, {SANE_STATUS_CANCELLED, {}}};
+// Blocks the device in its second read of two rows of a 4 x 4 grey scan (the first gives two
+// rows) and clicks "Отмена" once it blocks; `sinceCancel` starts at the click.
+struct BlockedSecondRead {
+    explicit BlockedSecondRead(Script& script)
+    {
+        script.parameters = {SANE_FRAME_GRAY, SANE_TRUE, 4, 4, 2, 8};
+        script.onRead = [this](std::size_t index) {
+            if (index == 1) gate.Wait();
+        };
+    }
     ReadGate gate;
-    script_.onRead = [&](std::size_t index) {
-        if (index == 1) gate.Wait();
-    };
-    script_.onCancel = [&] { gate.Open(); };
     QElapsedTimer sinceCancel;
-    Ticker ticker([&] {
+    Ticker ticker{[this] {
         QWidget* dialog = ProgressDialog();
         if (!dialog || !gate.Waiting()) return false;
         dialog->findChild<QPushButton*>("CancelButton")->click();
         sinceCancel.start();
         return true;
-    });
+    }};
+};
+
+// A scanner waiting for its lamp or its paper blocks in its read. Cancelled, it is told to
+// stop from the window's thread once the read has blocked for a moment (SANE lets that end
+// the read), and the scan ends at once.
+TEST_F(ScriptedDevice, ABlockedReadIsToldToStopFromTheWindowsThread)
+{
+    script_.reads = {{G, {1, 2, 3, 4}}, {SANE_STATUS_CANCELLED, {}}};
+    BlockedSecondRead blocked(script_);
+    ReadGate& gate = blocked.gate;
+    QElapsedTimer& sinceCancel = blocked.sinceCancel;
+    script_.onCancel = [&] { gate.Open(); };
     const ScanResult r = Scanner::Acquire("fake:0", false);
     ASSERT_TRUE(sinceCancel.isValid());
     EXPECT_LT(sinceCancel.elapsed(), 1000);
@@ -306,20 +317,10 @@ TEST_F(ScriptedDevice, ABlockedReadIsToldToStopFromTheWindowsThread)
 // ends only after that, however early the program lets it go.
 TEST_F(ScriptedDevice, AReadThatNeverReturnsIsLeftBehindWithinTheBound)
 {
-    script_.parameters = {SANE_FRAME_GRAY, SANE_TRUE, 4, 4, 2, 8};
     script_.reads = {{G, {1, 2, 3, 4}}, {G, {5, 6, 7, 8}}};
-    ReadGate gate;
-    script_.onRead = [&](std::size_t index) {
-        if (index == 1) gate.Wait();
-    };
-    QElapsedTimer sinceCancel;
-    Ticker ticker([&] {
-        QWidget* dialog = ProgressDialog();
-        if (!dialog || !gate.Waiting()) return false;
-        dialog->findChild<QPushButton*>("CancelButton")->click();
-        sinceCancel.start();
-        return true;
-    });
+    BlockedSecondRead blocked(script_);
+    ReadGate& gate = blocked.gate;
+    QElapsedTimer& sinceCancel = blocked.sinceCancel;
     const ScanResult r = Scanner::Acquire("fake:0", false);
     ASSERT_TRUE(sinceCancel.isValid());
     const qint64 waited = sinceCancel.elapsed();
