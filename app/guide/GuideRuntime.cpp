@@ -5,6 +5,7 @@
 #include "ui/MdiFrame.h"
 #include "ui/Windows.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -112,6 +113,15 @@ QWidget* GuideNames::Control(QWidget* window, const QString& name)
 namespace {
 // The companion gives up on the open-file dialog after this long (the guide waits 90 s).
 constexpr int kCompanionPatienceMs = 120000;
+// A key that has not pressed the button in this time was lost on the way.
+constexpr int kPressAgainMs = 2000;
+
+QWidget* FocusedControl()
+{
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    QWidget* active = QApplication::activeWindow();
+    return active != nullptr ? active->focusWidget() : nullptr;
+}
 }  // namespace
 
 CompanionDriver::CompanionDriver(ui::InputInjector* input, int tickMs) : input_(input)
@@ -126,6 +136,10 @@ bool CompanionDriver::Start(const QString& argument)
     if (argument.isEmpty()) return true;  // stands ready
     if (argument != QStringLiteral("\\OF")) return false;
     state_ = State::PressLoad;
+    button_ = FocusedControl();
+    QObject::disconnect(buttonPressed_);
+    if (auto* button = qobject_cast<QAbstractButton*>(button_.data()))
+        buttonPressed_ = QObject::connect(button, &QAbstractButton::pressed, this, [this] { pressArrived_ = true; });
     ticksLeft_ = std::max(1, kCompanionPatienceMs / std::max(1, timer_.interval()));
     timer_.start();
     return true;
@@ -135,6 +149,7 @@ void CompanionDriver::Stop()
 {
     timer_.stop();
     state_ = State::Idle;
+    QObject::disconnect(buttonPressed_);
 }
 
 void CompanionDriver::Tick()
@@ -146,10 +161,23 @@ void CompanionDriver::Tick()
     switch (state_) {
     case State::Idle: timer_.stop(); break;
     case State::PressLoad:
+        // Without a window manager a window can take the keyboard focus late, after the guide
+        // has focused the load button: the key would go there. The button gets it back first.
+        if (button_ && QApplication::focusWidget() != button_) {
+            ui::GiveFocus(button_);
+            break;
+        }
         state_ = State::WaitDialog;
+        pressArrived_ = false;
+        sincePress_.start();
         input_->SendKeys(QStringLiteral(" "));
         break;
     case State::WaitDialog:
+        if (buttonPressed_ && !pressArrived_ && QApplication::activeModalWidget() == nullptr &&
+            sincePress_.elapsed() >= kPressAgainMs) {
+            state_ = State::PressLoad;
+            break;
+        }
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             // The name is typed once the dialog is the active window with its focus in place.
             if (!dialog->isActiveWindow() || dialog->focusWidget() == nullptr) {

@@ -6,6 +6,7 @@
 #include "ui/Injector.h"
 #include "ui/KeyboardLayout.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -110,6 +111,10 @@ private:
     QTimer timer_;
     State state_ = State::Idle;
     int ticksLeft_ = 0;
+    QPointer<QWidget> button_;  // the control focused when it was called: the one it presses
+    QMetaObject::Connection buttonPressed_;
+    bool pressArrived_ = false;  // the button was pressed by the key sent to it
+    QElapsedTimer sincePress_;
 };
 
 // ---- All parts ----

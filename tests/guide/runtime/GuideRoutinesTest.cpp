@@ -216,7 +216,9 @@ TEST_F(RoutineTest, ChecksWaitUpToTwoSecondsForTheWindowSystem)
             if (c.passes) {
                 check.run();
                 EXPECT_NEAR(clock->Now() - start, std::max(0, c.arrivesAfterMs) / 1000.0, 0.05);
-                if (c.arrivesAfterMs == 0) EXPECT_EQ(clock->Yields(), yieldsBefore);
+                if (c.arrivesAfterMs == 0) {
+                    EXPECT_EQ(clock->Yields(), yieldsBefore);
+                }
             } else {
                 vt::test::ExpectNumberedError(20618, check.run);
                 EXPECT_NEAR(clock->Now() - start, 2.0, 0.05);

@@ -148,21 +148,29 @@ TEST_F(InjectorTest, TheSecondRowOfAnOpenedComboList)
     EXPECT_EQ(combo->currentIndex(), 1);
 }
 
-class CompanionTest : public WorkspaceTest {};
+class CompanionTest : public WorkspaceTest {
+protected:
+    // The workspace with its load button focused, as the guide leaves it for the companion.
+    TrimAndRotate& ReadyToLoad()
+    {
+        QImage sample(60, 80, QImage::Format_RGB32);
+        sample.fill(qRgb(200, 100, 50));
+        QDir().mkpath(programDir + QStringLiteral("/SampPhot"));
+        EXPECT_TRUE(sample.save(programDir + QStringLiteral("/SampPhot/Obrazec.bmp")));
+        TrimAndRotate& w = Load();
+        w.show();
+        w.activateWindow();
+        QApplication::processEvents();
+        w.ShootBtn->setFocus();
+        w.GuideRunning = true;  // the load button opens its dialog on the sample folder
+        gOpenPhotoFrom = QStringLiteral("0");
+        return w;
+    }
+};
 
 TEST_F(CompanionTest, TheCompanionLoadsTheSampleThroughTheRealFileDialog)
 {
-    QImage sample(60, 80, QImage::Format_RGB32);
-    sample.fill(qRgb(200, 100, 50));
-    QDir().mkpath(programDir + QStringLiteral("/SampPhot"));
-    ASSERT_TRUE(sample.save(programDir + QStringLiteral("/SampPhot/Obrazec.bmp")));
-    TrimAndRotate& w = Load();
-    w.show();
-    w.activateWindow();
-    QApplication::processEvents();
-    w.ShootBtn->setFocus();
-    w.GuideRunning = true;  // the load button opens its dialog on the sample folder
-    gOpenPhotoFrom = QStringLiteral("0");
+    TrimAndRotate& w = ReadyToLoad();
     auto scripted = ui::InstallPrompter(ui::MakeQtPrompter());
 
     auto injector = ui::MakeEventInjector();
@@ -186,4 +194,67 @@ TEST_F(CompanionTest, TheCompanionLoadsTheSampleThroughTheRealFileDialog)
     EXPECT_FALSE(companion.Busy());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(companion.Start(QStringLiteral("/XY")));
+}
+
+// Without a window manager another window can take the keyboard focus after the guide has
+// focused the load button and called the companion: the press must still reach the button.
+TEST_F(CompanionTest, APressReachesTheLoadButtonWhenAnotherWindowTookTheFocus)
+{
+    TrimAndRotate& w = ReadyToLoad();
+    auto scripted = ui::InstallPrompter(ui::MakeQtPrompter());
+    auto injector = ui::MakeEventInjector();
+    vt::guide::CompanionDriver companion(injector.get(), 20);
+    ASSERT_TRUE(companion.Start(QStringLiteral("\\OF")));
+
+    QLineEdit thief;
+    thief.show();
+    QApplication::setActiveWindow(&thief);
+    thief.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &thief);
+
+    vt::guide::RealClock clock(0);
+    const bool loaded = clock.WaitUntil([&] { return w.LeadDispl->Bitmap() != 0; }, 20000);
+    ui::InstallPrompter(std::move(scripted));
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(thief.text().isEmpty());
+    EXPECT_FALSE(companion.Busy());
+}
+
+// A key the window system lost on its way to the load button is sent again: nothing else
+// would ever open the dialog the guide waits for.
+TEST_F(CompanionTest, ALostPressIsSentAgain)
+{
+    TrimAndRotate& w = ReadyToLoad();
+    struct SwallowFirstKey final : QObject {
+        int swallowed = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (swallowed >= 2 || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
+            ++swallowed;
+            return true;
+        }
+    } lost;
+    w.ShootBtn->installEventFilter(&lost);
+    auto scripted = ui::InstallPrompter(ui::MakeQtPrompter());
+    auto injector = ui::MakeEventInjector();
+    vt::guide::CompanionDriver companion(injector.get(), 20);
+    int opened = 0;  // the times a file dialog came up
+    bool showing = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const bool now = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+        if (now && !showing) ++opened;
+        showing = now;
+    });
+    watch.start(5);
+    ASSERT_TRUE(companion.Start(QStringLiteral("\\OF")));
+
+    vt::guide::RealClock clock(0);
+    const bool loaded = clock.WaitUntil([&] { return w.LeadDispl->Bitmap() != 0; }, 20000);
+    ui::InstallPrompter(std::move(scripted));
+    w.ShootBtn->removeEventFilter(&lost);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(lost.swallowed, 2);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(companion.Busy());
 }

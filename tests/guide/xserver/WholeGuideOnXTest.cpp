@@ -108,6 +108,16 @@ private:
         }
     }
 
+    // What else was on the screen when an unexpected message came, to tell where a run stuck.
+    static QString WindowsShown(const QWidget* box)
+    {
+        QStringList shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != box && top->isVisible())
+                shown << QStringLiteral("%1 %2").arg(QLatin1String(top->metaObject()->className()), top->objectName());
+        return QStringLiteral(" [shown: %1]").arg(shown.join(QStringLiteral(", ")));
+    }
+
     void Answer(QMessageBox* box)
     {
         const QString text = box->text();
@@ -117,7 +127,7 @@ private:
             run.batchRecords = int(vt::print::ReadBatchRegister(std::filesystem::path(folder_.toStdString())).size());
             button = QStringLiteral("Нет");
         } else if (!text.startsWith(QStringLiteral("Вы можете сами попробовать"))) {
-            (guideStarted ? run.otherMessages : startupMessages) << text.simplified();
+            (guideStarted ? run.otherMessages : startupMessages) << text.simplified() + WindowsShown(box);
         }
         for (QAbstractButton* b : box->buttons()) {
             if (b->text() == button) {
