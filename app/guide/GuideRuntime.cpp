@@ -175,6 +175,7 @@ void CompanionDriver::Tick()
     case State::WaitDialog:
         if (buttonPressed_ && !pressArrived_ && QApplication::activeModalWidget() == nullptr &&
             sincePress_.elapsed() >= kPressAgainMs) {
+            qWarning("guide: the load key did not reach the button, pressed again: %s", qPrintable(ui::FocusReport()));
             state_ = State::PressLoad;
             break;
         }

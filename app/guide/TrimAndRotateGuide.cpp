@@ -704,15 +704,19 @@ void TrimAndRotate::GuideYield() { GuideRt().Clock->Yield(); }
 
 void TrimAndRotate::GuideCheckActiveWindow(const QString& name) {
     vt::guide::GuideRuntime& rt = GuideRt();
-    if (!AwaitWindowSystem(rt, [&] { return rt.Names->ActiveWindowName() == name; }))
+    if (!AwaitWindowSystem(rt, [&] { return rt.Names->ActiveWindowName() == name; })) {
+        qWarning("guide: %s did not become the active window: %s", qPrintable(name), qPrintable(ui::FocusReport()));
         vt::guide::RaiseGuideFailed();
+    }
 }
 
 void TrimAndRotate::GuideCheckFocus(const QWidget* control) {
     vt::guide::GuideRuntime& rt = GuideRt();
     const QString name = control->objectName();
-    if (!AwaitWindowSystem(rt, [&] { return rt.Names->FocusedControlName() == name; }))
+    if (!AwaitWindowSystem(rt, [&] { return rt.Names->FocusedControlName() == name; })) {
+        qWarning("guide: %s did not get the keyboard focus: %s", qPrintable(name), qPrintable(ui::FocusReport()));
         vt::guide::RaiseGuideFailed();
+    }
 }
 
 void TrimAndRotate::GuidePutCursor(QPoint p) { GuideRt().Input->SetCursorPos(p); }

@@ -99,6 +99,33 @@ bool WindowManagerRunning()
     return false;
 }
 
+QString FocusReport()
+{
+    const auto name = [](const QWidget* w) {
+        if (w == nullptr) return QStringLiteral("none");
+        return QStringLiteral("%1 (%2)").arg(w->objectName(), QLatin1String(w->metaObject()->className()));
+    };
+    QString server = QStringLiteral("not asked");
+    const auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr) {
+        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        server = QStringLiteral("another client's window");
+        if (!reply) {
+            server = QStringLiteral("no answer");
+        } else if (reply->focus == XCB_WINDOW_NONE) {
+            server = QStringLiteral("none");
+        } else {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->internalWinId() == reply->focus) server = name(top);
+            for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it))
+                if (it.data->root == reply->focus) server = QStringLiteral("the root window");
+        }
+    }
+    return QStringLiteral("active window %1, focused control %2, X focus %3")
+        .arg(name(QApplication::activeWindow()), name(QApplication::focusWidget()), server);
+}
+
 ModalDriver InstallModalDriver(ModalDriver driver)
 {
     ModalDriver previous = std::move(Driver());

@@ -3,6 +3,8 @@
 // closed) and modeless with an owner. Tests install a modal driver that acts on the
 // window instead of running an event loop, so no test waits on a modal window.
 
+#include <QString>
+
 #include <functional>
 
 class QDialog;
@@ -39,6 +41,9 @@ bool WindowManagerRunning();
 // a report that came while a popup was open, or while the window that had the focus was
 // going, is missed. This makes the active window the one the window system reported last.
 void FollowWindowSystemFocus();
+// Where the keyboard is, for a log line when a window or control did not get it: the program's
+// active window and focused control, and the window the X server has given the focus.
+QString FocusReport();
 // Raises the top-level window of `widget` and asks the window system to make it the active
 // window. With or without a window manager, activation on X11 arrives later, as an event.
 void BringToFront(QWidget* widget);

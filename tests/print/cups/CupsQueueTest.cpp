@@ -332,7 +332,9 @@ TEST_F(CupsQueueTest, QueuesDefaultOrientationAndResolutionAreTakenWithTheMargin
         SCOPED_TRACE(reset);
         auto dc = printing::Backend().CreateContext(QStringLiteral("Wide"));
         ASSERT_TRUE(dc);
-        if (reset) ASSERT_TRUE(vt::print::SetPrinterSettings(QStringLiteral("Wide"), mode, *dc));
+        if (reset) {
+            ASSERT_TRUE(vt::print::SetPrinterSettings(QStringLiteral("Wide"), mode, *dc));
+        }
         vt::print::PrinterPageParams page;
         ASSERT_EQ(vt::print::GetPrinterPageParameters(*dc, page, vt::print::kScaleTwips), 1);
         EXPECT_EQ(page.DpiX, 600);

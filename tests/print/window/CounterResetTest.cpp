@@ -70,7 +70,9 @@ TEST_F(PrintWindowTest, ResetWindowChecksThePassword)
         f.btnOK->click();
         EXPECT_EQ(prompts->Pending(), 0u);
         ExpectUnlocked(f, c.unlocked);
-        if (!c.unlocked) EXPECT_TRUE(f.txtPassword->text().isEmpty());
+        if (!c.unlocked) {
+            EXPECT_TRUE(f.txtPassword->text().isEmpty());
+        }
         // A legacy clear-text value that matched is stored hashed from now on.
         const QString now = StoredPassword();
         EXPECT_TRUE(IsHashedCounterPassword(now) || now == QStringLiteral("Secret1"));

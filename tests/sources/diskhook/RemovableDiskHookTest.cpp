@@ -152,7 +152,9 @@ TEST_P(HookTable, OpensTheDialogOnlyWhenEveryConditionHolds)
     ChangeTable(c.after(*this));
     EXPECT_EQ(OpenDialogs(), c.opens ? 1u : 0u);
     EXPECT_TRUE(prompts->MessageTexts().isEmpty());
-    if (c.opens) EXPECT_EQ(prompts->Log()[0].file.initialFolder, gOpenPhotoFolder);
+    if (c.opens) {
+        EXPECT_EQ(prompts->Log()[0].file.initialFolder, gOpenPhotoFolder);
+    }
 }
 
 std::string Base(DiskHook& t) { return t.root; }

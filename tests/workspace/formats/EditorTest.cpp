@@ -233,7 +233,9 @@ TEST_F(FormatsTest, OKAsksAboutAnEditedNewRowAndAddsItOnYes)
         const std::size_t n = answer == ui::MsgResult::Yes ? 3 : 2;
         EXPECT_EQ(gPhotoFormats.size(), n);
         EXPECT_EQ(FileBytes().size(), qsizetype(n * 54));
-        if (n == 3) EXPECT_EQ(gPhotoFormats[2].Width, 35.f);
+        if (n == 3) {
+            EXPECT_EQ(gPhotoFormats[2].Width, 35.f);
+        }
     }
 }
 
