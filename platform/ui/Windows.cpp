@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -80,13 +81,66 @@ xcb_window_t WindowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
+xcb_connection_t* X11Connection()
+{
+    const auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The window the X server has given the keyboard focus; none also when the server does not answer.
+xcb_window_t ServerFocus(xcb_connection_t* c)
+{
+    const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// The shown top-level window of ours (no popup) that the X server has given the focus while Qt
+// knows no focus window; none when the two agree.
+xcb_window_t FocusQtMissed(xcb_connection_t* c)
+{
+    if (QGuiApplication::focusWindow() != nullptr || QApplication::activePopupWidget() != nullptr) return XCB_WINDOW_NONE;
+    const xcb_window_t focus = ServerFocus(c);
+    if (focus == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() != Qt::Popup && top->internalWinId() == focus) return focus;
+    return XCB_WINDOW_NONE;
+}
+
+// How long a disagreement between Qt and the X server over the focus may last before it is
+// taken for a missed report rather than one still on its way.
+constexpr int kFocusReportDueMs = 150;
+
+// Qt learns where the keyboard is from the X server's focus reports. A report it misses (one
+// that came while a modal window was going) is not sent again: the server reports nothing when
+// the window that has the focus asks for it, so no activation request mends it. When Qt still
+// knows no focus window a moment after the server gave the focus to a window of ours, the focus
+// is taken off that window and given back, and the server reports it anew. Both requests carry
+// the server's own time: a request older than the last change of focus would be ignored.
+void WatchForMissedFocusReport()
+{
+    static bool watching = false;
+    xcb_connection_t* c = X11Connection();
+    if (watching || c == nullptr || FocusQtMissed(c) == XCB_WINDOW_NONE) return;
+    watching = true;
+    QTimer::singleShot(kFocusReportDueMs, qApp, [] {
+        watching = false;
+        xcb_connection_t* c = X11Connection();
+        if (c == nullptr) return;
+        const xcb_window_t missed = FocusQtMissed(c);
+        if (missed == XCB_WINDOW_NONE) return;
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_WINDOW_NONE, XCB_CURRENT_TIME);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, missed, XCB_CURRENT_TIME);
+        xcb_flush(c);
+    });
+}
+
 }  // namespace
 
 bool WindowManagerRunning()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* c = X11Connection();
     if (c == nullptr) return false;
     // A window manager names a window of its own on the root window, and that window names
     // itself the same way; a name left behind by one that has gone names nothing alive.
@@ -106,20 +160,16 @@ QString FocusReport()
         return QStringLiteral("%1 (%2)").arg(w->objectName(), QLatin1String(w->metaObject()->className()));
     };
     QString server = QStringLiteral("not asked");
-    const auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr) {
-        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
-            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    if (xcb_connection_t* c = X11Connection()) {
+        const xcb_window_t focus = ServerFocus(c);
         server = QStringLiteral("another client's window");
-        if (!reply) {
-            server = QStringLiteral("no answer");
-        } else if (reply->focus == XCB_WINDOW_NONE) {
+        if (focus == XCB_WINDOW_NONE) {
             server = QStringLiteral("none");
         } else {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->internalWinId() == reply->focus) server = name(top);
+                if (top->internalWinId() == focus) server = name(top);
             for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it))
-                if (it.data->root == reply->focus) server = QStringLiteral("the root window");
+                if (it.data->root == focus) server = QStringLiteral("the root window");
         }
     }
     return QStringLiteral("active window %1, focused control %2, X focus %3")
@@ -151,7 +201,11 @@ void CentreOver(QWidget* window, QWidget* owner)
 void FollowWindowSystemFocus()
 {
     const QWindow* focus = QGuiApplication::focusWindow();
-    if (focus == nullptr || QApplication::activePopupWidget() != nullptr) return;
+    if (QApplication::activePopupWidget() != nullptr) return;
+    if (focus == nullptr) {
+        WatchForMissedFocusReport();
+        return;
+    }
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->windowHandle() != focus) continue;
         if (top->windowType() != Qt::Popup && QApplication::activeWindow() != top) QApplication::setActiveWindow(top);

@@ -39,7 +39,9 @@ bool WindowManagerRunning();
 
 // The program's active window follows the window system's reports of the window it focused;
 // a report that came while a popup was open, or while the window that had the focus was
-// going, is missed. This makes the active window the one the window system reported last.
+// going, is missed. This makes the active window the one the window system reported last;
+// when no report says where the focus went while the X server has given it to a window of
+// ours, the server is made to report it again a moment later.
 void FollowWindowSystemFocus();
 // Where the keyboard is, for a log line when a window or control did not get it: the program's
 // active window and focused control, and the window the X server has given the focus.
