@@ -49,13 +49,18 @@ long FileErrorNumber(int errnoValue, FileAction action)
     }
 }
 
-void RaiseFileError(int errnoValue, FileAction action, const std::string& path)
+std::string FileFailureText(FileAction action, const std::string& path, const std::string& reason)
 {
-    const long n = FileErrorNumber(errnoValue, action);
     const char* what = action == FileAction::Write  ? "Не удалось записать файл "
                        : action == FileAction::Read ? "Не удалось прочитать файл "
                                                     : "Не удалось удалить файл ";
-    RaiseError(n, what + path + "\r" + RuntimeErrorText(n));
+    return what + path + "\r" + reason;
+}
+
+void RaiseFileError(int errnoValue, FileAction action, const std::string& path)
+{
+    const long n = FileErrorNumber(errnoValue, action);
+    RaiseError(n, FileFailureText(action, path, RuntimeErrorText(n)));
 }
 
 NumberedError::NumberedError(long number, std::string description)

@@ -62,8 +62,10 @@ enum class FileAction { Read, Write, Remove };
 // folder on the way 76, and for a write any missing part of the path 76), no space 61, no
 // access 70, a device failure 57, anything else 75.
 long FileErrorNumber(int errnoValue, FileAction action);
-// Raises the runtime's number for errno with a Russian description that names the file and
-// the reason: "Не удалось записать файл <path>" CR "<the runtime's description>".
+// The description of a failed file operation that names the file and the reason:
+// "Не удалось записать файл <path>" CR "<reason>".
+std::string FileFailureText(FileAction action, const std::string& path, const std::string& reason);
+// Raises the runtime's number for errno with FileFailureText and the runtime's description.
 [[noreturn]] void RaiseFileError(int errnoValue, FileAction action, const std::string& path);
 
 }  // namespace vt

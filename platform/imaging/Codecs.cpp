@@ -204,7 +204,7 @@ bool WriteBmp(QIODevice& out, const QImage& img, int bits, int dpiX, int dpiY)
 // file: "Не удалось записать файл <path>" CR "Ошибка при записи файла".
 [[noreturn]] void RaiseWriteError(const QString& path)
 {
-    vt::RaiseError(kerr::FileWrite, "Не удалось записать файл " + path.toStdString() + "\r" + KitErrorText(kerr::FileWrite));
+    vt::RaiseError(kerr::FileWrite, vt::FileFailureText(vt::FileAction::Write, path.toStdString(), KitErrorText(kerr::FileWrite)));
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes)

@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -66,11 +65,9 @@ ScanSettingsDialog::ScanSettingsDialog(const ScanSettings& settings, const QStri
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    // Wide enough for the title in a window manager's frame too (a bold font, an icon and
-    // three buttons beside it), not only for the controls.
-    QFont bold = font();
-    bold.setBold(true);
-    setMinimumWidth(std::max(380, QFontMetrics(bold).horizontalAdvance(windowTitle()) + 160));
+    // Wide enough for the title in a window manager's frame too, not only for the controls.
+    setMinimumWidth(380);
+    ui::WidenForTitle(this);
 }
 
 ScanSettings ScanSettingsDialog::Chosen() const

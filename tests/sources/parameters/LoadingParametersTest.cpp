@@ -108,8 +108,12 @@ TEST_P(EnableTable, EachSourceEnablesItsOwnControls)
         for (QWidget* scan : {static_cast<QWidget*>(w.TwainList), static_cast<QWidget*>(w.TwSelectButton),
                               static_cast<QWidget*>(w.TwPreviewSwitch), static_cast<QWidget*>(w.TwSrcNameLabel)})
             EXPECT_EQ(scan->isEnabled(), s.expected.scanner) << at << " " << scan->objectName().toStdString();
-        if (s.source == 0) EXPECT_EQ(w.OpenPath->text(), kFolder) << at;
-        if (s.source == 1) EXPECT_EQ(w.OpenPath->text(), kFile) << at;
+        if (s.source == 0) {
+            EXPECT_EQ(w.OpenPath->text(), kFolder) << at;
+        }
+        if (s.source == 1) {
+            EXPECT_EQ(w.OpenPath->text(), kFile) << at;
+        }
     }
 }
 

@@ -430,7 +430,9 @@ TEST_P(CameraSource, OpensTheCameraWindowOnlyOnANewEnoughSystem)
     EXPECT_EQ(prompts->Pending(), 0u);
     EXPECT_EQ(cameraStarts, c.starts);
     EXPECT_EQ(w.CameraUsed, c.used);
-    if (c.used) EXPECT_FALSE(workspaceEnabledDuringCamera);
+    if (c.used) {
+        EXPECT_FALSE(workspaceEnabledDuringCamera);
+    }
     ExpectPhotoShown(w);
     if (c.newPhoto) {
         EXPECT_EQ(w.LeadSource->Picture().Height(), 120);

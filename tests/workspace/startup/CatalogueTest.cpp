@@ -114,7 +114,7 @@ TEST(Catalogue, LibraryAndSystemTextsNeverReachTheMessage)
         {"out_of_range", [] { (void)std::vector<int>().at(3); }, "Ошибка № 9\rИндекс вне допустимого диапазона"},
         {"bad_alloc", [] { throw std::bad_alloc(); }, "Ошибка № 7\rНедостаточно памяти"},
         {"filesystem_error",
-         [] { std::filesystem::file_size("/nonexistent-folder-of-the-test/VantorelTmp.jpg"); },
+         [] { (void)std::filesystem::file_size("/nonexistent-folder-of-the-test/VantorelTmp.jpg"); },
          "Ошибка № 53\rФайл не найден"},
         {"system_error", [] { throw std::system_error(EACCES, std::generic_category(), "open"); },
          "Ошибка № 70\rОтказано в доступе"},

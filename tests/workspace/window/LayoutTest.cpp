@@ -186,7 +186,9 @@ TEST_F(WorkspaceTest, ControlsCarryTheirNamesCaptionsAndTips) {
             if (auto* e = qobject_cast<QLineEdit*>(wdg)) text = e->text();
             EXPECT_EQ(text, QString::fromUtf8(c.text));
         }
-        if (c.tip) EXPECT_EQ(wdg->toolTip(), QString::fromUtf8(c.tip));
+        if (c.tip) {
+            EXPECT_EQ(wdg->toolTip(), QString::fromUtf8(c.tip));
+        }
     }
     for (const char* name : {"frToolsBar", "frDisplay", "frDisplBack", "frDispRulH", "frDispRulV", "LeadDispl",
                              "shpDisplArea", "txtTip", "frPrintPreview", "frPrvTools", "lblPrvHead",
