@@ -4,15 +4,12 @@
 
 #include "core/NumberedError.h"
 #include "imaging/Codecs.h"
-#include "imaging/KitErrors.h"
 
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace vt::correction {
@@ -57,16 +54,8 @@ void MakePrivateFolder(const QString& folder)
 
 void WriteExchangeFile(const imaging::Picture& picture, const QString& path)
 {
-    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-    QTemporaryFile part(path.left(slash + 1) + QStringLiteral(".exchange-XXXXXX"));
-    // A new file made for this write alone (created exclusively, owner only).
-    if (!part.open()) imaging::RaiseKitError(imaging::kerr::FileWrite);
-    part.close();
-    const QString partPath = part.fileName();
-    imaging::SavePicture(picture, partPath, imaging::FileType::BMP, 24);
-    if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(path).constData()) != 0)
-        imaging::RaiseKitError(imaging::kerr::FileWrite);
-    part.setAutoRemove(false);  // it is the exchange file now
+    // A new file beside it, renamed over `path` once it is whole.
+    imaging::SavePicture(picture, path, imaging::FileType::BMP, 24);
 }
 
 }  // namespace vt::correction

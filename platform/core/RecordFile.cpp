@@ -25,7 +25,8 @@ namespace {
     RaiseFileError(e, action, path.string());
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
+// Writes every byte; 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes)
 {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -33,13 +34,12 @@ void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
         const ssize_t w = ::write(fd, p, left);
         if (w < 0) {
             if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            RaiseErrno(e, FileAction::Write, path);
+            return errno;
         }
         p += w;
         left -= static_cast<std::size_t>(w);
     }
+    return 0;
 }
 
 FileStamp StampOfStat(const struct stat& st)
@@ -171,73 +171,92 @@ void AppendRecord(const std::filesystem::path& path, std::string_view record, st
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) RaiseErrno(errno, FileAction::Write, path);
+    auto fail = [&](int e, off_t keep) {
+        // The records that were there stay, and nothing of the new one.
+        if (keep >= 0) (void)::ftruncate(fd, keep);
+        ::close(fd);
+        RaiseErrno(e, FileAction::Write, path);
+    };
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        RaiseErrno(e, FileAction::Write, path);
-    }
+    if (::fstat(fd, &st) != 0) fail(errno, -1);
     const off_t whole = recordSize ? static_cast<off_t>(st.st_size / static_cast<off_t>(recordSize) * static_cast<off_t>(recordSize)) : st.st_size;
-    if (::lseek(fd, whole, SEEK_SET) < 0) {
-        const int e = errno;
-        ::close(fd);
-        RaiseErrno(e, FileAction::Write, path);
-    }
-    WriteAll(fd, record, path);
+    if (::lseek(fd, whole, SEEK_SET) < 0) fail(errno, -1);
+    if (const int e = WriteAll(fd, record)) fail(e, whole);
     // A partial tail beyond the new record would read as garbage later.
     const off_t end = whole + static_cast<off_t>(record.size());
-    if (st.st_size > end && ::ftruncate(fd, end) != 0) {
-        const int e = errno;
-        ::close(fd);
-        RaiseErrno(e, FileAction::Write, path);
-    }
-    if (::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        RaiseErrno(e, FileAction::Write, path);
-    }
+    if (st.st_size > end && ::ftruncate(fd, end) != 0) fail(errno, whole);
+    if (::fsync(fd) != 0) fail(errno, whole);
     if (::close(fd) != 0) RaiseErrno(errno, FileAction::Write, path);
 }
 
-void RewriteFile(const std::filesystem::path& path, std::string_view contents, FileStamp* written)
+AtomicFile::AtomicFile(std::filesystem::path path) : path_(std::move(path))
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
+    // A file under the name: the new one takes its permissions, and one that may not be
+    // written is not replaced. A link under the name is replaced, never written through.
+    struct stat existing {};
+    const bool file = ::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (file && ::access(path_.c_str(), W_OK) != 0) RaiseErrno(errno, FileAction::Write, path_);
+    for (int attempt = 0; fd_ < 0; ++attempt) {
         char digits[kTemporaryDigits + 1];
         std::snprintf(digits, sizeof digits, "%09llu", static_cast<unsigned long long>(rng() % 1000000000ULL));
-        temp = path;
-        temp += std::string(kTemporaryMark) + digits;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && (errno != EEXIST || attempt == 8)) RaiseErrno(errno, FileAction::Write, path);
+        temp_ = path_;
+        temp_ += std::string(kTemporaryMark) + digits;
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0 && (errno != EEXIST || attempt == 8)) RaiseErrno(errno, FileAction::Write, path_);
     }
     // Held until the file is closed: start-up leaves a locked temporary file alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    try {
-        WriteAll(fd, contents, path);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+    if (file && ::fchmod(fd_, existing.st_mode & 07777) != 0) Fail(errno);
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (fd_ < 0) return;
+    ::unlink(temp_.c_str());
+    ::close(fd_);
+}
+
+void AtomicFile::Fail(int errnoValue)
+{
+    if (fd_ >= 0) {
+        ::unlink(temp_.c_str());
+        ::close(fd_);
+        fd_ = -1;
     }
-    int e = ::fsync(fd) != 0 ? errno : 0;
+    RaiseErrno(errnoValue, FileAction::Write, path_);
+}
+
+void AtomicFile::Write(std::string_view bytes)
+{
+    if (fd_ < 0) Fail(EBADF);
+    if (const int e = WriteAll(fd_, bytes)) Fail(e);
+}
+
+void AtomicFile::Commit(FileStamp* written)
+{
+    if (fd_ < 0) Fail(EBADF);
+    if (::fsync(fd_) != 0) Fail(errno);
     struct stat st {};
-    if (e == 0 && written && ::fstat(fd, &st) != 0) e = errno;
+    if (written && ::fstat(fd_, &st) != 0) Fail(errno);
     // The rename comes before the close, so the lock covers the file until it has its name.
-    if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) e = errno;
-    if (e != 0) {
-        ::unlink(temp.c_str());
-        ::close(fd);
-        RaiseErrno(e, FileAction::Write, path);
-    }
-    ::close(fd);
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail(errno);
+    ::close(fd_);
+    fd_ = -1;
     if (written) *written = StampOfStat(st);
     // Make the rename itself durable.
-    const int dfd = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(path_.parent_path().empty() ? "." : path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+void RewriteFile(const std::filesystem::path& path, std::string_view contents, FileStamp* written)
+{
+    AtomicFile file(path);
+    file.Write(contents);
+    file.Commit(written);
 }
 
 void RemoveFileIfPresent(const std::filesystem::path& path)

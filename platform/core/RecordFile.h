@@ -1,6 +1,7 @@
 #pragma once
 // Record files of the program folder: little-endian packed fixed-length records with
-// Windows-1251 text fields padded with blanks.
+// Windows-1251 text fields padded with blanks; and files written whole or not at all
+// (AtomicFile), which every file the program writes goes through.
 //  - Reads take whole records only; a trailing partial record is ignored, never trusted.
 //  - Appends go to the next whole-record position and are flushed to disk.
 //  - Rewrites go to a temporary file in the same folder that is flushed and renamed into
@@ -80,10 +81,37 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, File
 // Every whole record of the file (an empty list for a missing file).
 std::vector<std::string> ReadRecords(const std::filesystem::path& path, std::size_t recordSize);
 
-// Writes `record` after the last whole record (a partial tail is overwritten) and flushes.
+// Writes `record` after the last whole record (a partial tail is overwritten) and flushes. A
+// write that fails leaves the file as it was.
 void AppendRecord(const std::filesystem::path& path, std::string_view record, std::size_t recordSize);
 
-// Replaces the file's contents through a temporary file and a rename. `written` receives the
+// A file written whole or not at all. The bytes go to a new temporary file beside it (see
+// IsTemporaryName), every write is checked (the writes are unbuffered, so none is left to fail
+// later), and only Commit, once the bytes are synced to the disk, renames it over the file.
+// Until then whatever stood under the name stays as it was; a failure, or an AtomicFile
+// destroyed without Commit, removes the temporary file. A file under the name passes its
+// permissions on, and one the user may not write is refused; a link under the name is
+// replaced, never written through. Failures raise the runtime's number
+// for the errno with the file's name (RaiseFileError, FileAction::Write).
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void Write(std::string_view bytes);
+    // `written` receives the stamp of the new contents.
+    void Commit(FileStamp* written = nullptr);
+
+private:
+    [[noreturn]] void Fail(int errnoValue);
+    std::filesystem::path path_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+};
+
+// Replaces the file's contents with `contents` through an AtomicFile. `written` receives the
 // stamp of the new contents.
 void RewriteFile(const std::filesystem::path& path, std::string_view contents, FileStamp* written = nullptr);
 

@@ -193,7 +193,10 @@ Picture DecodeBmp(const QByteArray& data)
     // palette, which ends where the pixels start. A pixel offset inside the header, or inside
     // a palette of known length, is not believed: the pixels follow the palette. Only when the
     // pixels cannot follow the palette (the file ends first) but do fit from the offset is the
-    // palette taken as shorter than its header says, ending at the offset.
+    // palette taken as shorter than its header says, ending at the offset; it keeps every
+    // entry whose three colour bytes lie before the offset (the fourth is never read), and at
+    // least one: an offset at the palette's start is not believed either. Pixel data that end
+    // before the picture does are refused, as in every reader.
     const qsizetype entry = core ? 3 : 4;
     const qint64 most = bits <= 8 ? qint64(1) << bits : 0;
     const bool lengthKnown = !core && headerEnd >= 50;
@@ -201,9 +204,10 @@ Picture DecodeBmp(const QByteArray& data)
     qint64 pixelsAt = b.U32(10);
     if (pixelsAt < paletteAt + colours * entry) {
         const qint64 afterPalette = paletteAt + colours * entry;
+        const qint64 entriesBefore = pixelsAt >= paletteAt + 3 ? (pixelsAt - paletteAt - 3) / entry + 1 : 0;
         const bool shortPalette =
-            pixelsAt >= paletteAt && (!lengthKnown || (!pixelsFit(afterPalette) && pixelsFit(pixelsAt)));
-        if (shortPalette) colours = (pixelsAt - paletteAt) / entry;
+            entriesBefore > 0 && (!lengthKnown || (!pixelsFit(afterPalette) && pixelsFit(pixelsAt)));
+        if (shortPalette) colours = entriesBefore;
         else pixelsAt = afterPalette;
     }
     if (!pixelsFit(pixelsAt)) RaiseKitError(kerr::FileRead);

@@ -9,16 +9,18 @@
 #include "imaging/PsdCodec.h"
 #include "imaging/TiffCodec.h"
 
+#include "core/RecordFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 namespace imaging {
@@ -35,16 +37,13 @@ const char* SniffFormat(const QByteArray& d)
 }
 
 // Qt's GIF reader makes (and clears) a picture the size of the logical screen as soon as it
-// meets the first image of the file, before it reads any of that image's data. So the file
-// is followed up to the first image's data first; 20007 for a file that ends before them or
-// that no decoder could read on from there, and for a screen of more than kGifScreenChecked
-// pixels that the first image's data could not fill even at the best LZW compression (every
-// byte of 12-bit codes spelling the longest string, fewer than 2731 pixels). A small image on
-// a large screen is a real picture, filled with the background: only screens that large are
-// held against their data. Returns the size the reader will give the picture.
-constexpr qint64 kGifScreenChecked = qint64(4096) * 4096;
-constexpr qint64 kGifMostPixelsPerByte = 2731;
-
+// meets the first image of the file, before it reads any of that image's data, and gives
+// whatever it read of a file that ends inside those data. So the file is followed to the end
+// of the first image's data first: 20007 for a file that ends before or inside them (pixel
+// data cut short, which every reader refuses) or that no decoder could read on from there.
+// The screen is not held against the image: a small image on a large screen is a real
+// picture, filled with the background, and the caller refuses only a screen beyond the
+// picture-size limit (20001). Returns the size the reader will give the picture.
 QSize GifScreen(const QByteArray& d)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(d.constData());
@@ -54,16 +53,14 @@ QSize GifScreen(const QByteArray& d)
     if (n < 13) RaiseKitError(kerr::FileRead);
     qsizetype i = 13 + colourTable(p[10]);
     // Skips a chain of data blocks (each a length byte and its bytes, up to a length of 0);
-    // returns the data bytes the file holds of it, -1 when it has none and ends.
-    auto chain = [&]() -> qint64 {
-        qint64 bytes = 0;
+    // false when the file ends before the chain does.
+    auto chain = [&]() {
         while (i < n) {
             const int length = p[i++];
-            if (length == 0) return bytes;
-            bytes += std::min<qint64>(length, n - i);
+            if (length == 0) return true;
             i += length;
         }
-        return bytes > 0 ? bytes : -1;
+        return false;
     };
     for (;;) {
         if (i >= n) RaiseKitError(kerr::FileRead);
@@ -74,7 +71,7 @@ QSize GifScreen(const QByteArray& d)
             // The reader takes the first block of a graphic control or application
             // extension whole, even an empty one.
             if ((label == 0xF9 || label == 0xFF) && i < n) i += 1 + p[i];
-            if (chain() < 0) RaiseKitError(kerr::FileRead);
+            if (!chain()) RaiseKitError(kerr::FileRead);
             continue;
         }
         if (introducer != 0x2C || n - i < 9) RaiseKitError(kerr::FileRead);  // the trailer, or no image
@@ -82,13 +79,9 @@ QSize GifScreen(const QByteArray& d)
         i += 9 + colourTable(p[i + 8]);
         if (i >= n || p[i] > 12) RaiseKitError(kerr::FileRead);  // the LZW code size
         ++i;
-        const qint64 data = chain();
-        if (data < 0) RaiseKitError(kerr::FileRead);
+        if (!chain()) RaiseKitError(kerr::FileRead);
         // A side of 0 is the image's extent, as the reader takes it.
-        const QSize screen(le16(6) ? le16(6) : left + width, le16(8) ? le16(8) : top + height);
-        const qint64 pixels = qint64(screen.width()) * screen.height();
-        if (pixels > kGifScreenChecked && pixels > data * kGifMostPixelsPerByte) RaiseKitError(kerr::FileRead);
-        return screen;
+        return QSize(le16(6) ? le16(6) : left + width, le16(8) ? le16(8) : top + height);
     }
 }
 
@@ -140,9 +133,14 @@ void PutLE(QByteArray& b, quint32 v, int bytes)
     for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xFF));
 }
 
+void Put(vt::rec::AtomicFile& out, const QByteArray& bytes)
+{
+    out.Write(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
 // A bottom-up uncompressed BMP of 24, 8 or 1 bits per pixel, written to `out` a band of rows
-// at a time (no copy of the whole file in memory). False when a write fails.
-bool WriteBmp(QIODevice& out, const QImage& img, int bits, int dpiX, int dpiY)
+// at a time (no copy of the whole file in memory).
+void WriteBmp(vt::rec::AtomicFile& out, const QImage& img, int bits, int dpiX, int dpiY)
 {
     const int w = img.width(), h = img.height();
     const int stride = ((w * bits + 31) / 32) * 4;
@@ -174,7 +172,7 @@ bool WriteBmp(QIODevice& out, const QImage& img, int bits, int dpiX, int dpiY)
             b.append(char(0));
         }
     }
-    if (out.write(b) != b.size()) return false;
+    Put(out, b);
     const int bandRows = std::max(1, (1 << 20) / std::max(1, stride));
     QByteArray band;
     for (int y = h - 1; y >= 0;) {
@@ -195,9 +193,8 @@ bool WriteBmp(QIODevice& out, const QImage& img, int bits, int dpiX, int dpiY)
                 std::memcpy(o, img.constScanLine(y), std::size_t((w + 7) / 8));
             }
         }
-        if (out.write(band) != band.size()) return false;
+        Put(out, band);
     }
-    return true;
 }
 
 // 20005 for the file at `path`, named before the kit's text as every failed write names its
@@ -207,11 +204,19 @@ bool WriteBmp(QIODevice& out, const QImage& img, int bits, int dpiX, int dpiY)
     vt::RaiseError(kerr::FileWrite, vt::FileFailureText(vt::FileAction::Write, path.toStdString(), KitErrorText(kerr::FileWrite)));
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+// Writes the file at `path` whole or not at all: `write` hands its bytes to the file, which
+// takes the place of what stood under the name only once every byte is on the disk. Any
+// failure of the file is 20005 naming it; the old file, if any, is left as it was.
+template <typename Write>
+void WriteWhole(const QString& path, Write write)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    try {
+        vt::rec::AtomicFile file{std::filesystem::path(QFile::encodeName(path).toStdString())};
+        write(file);
+        file.Commit();
+    } catch (const vt::NumberedError&) {
         RaiseWriteError(path);
+    }
 }
 
 }  // namespace
@@ -278,9 +283,8 @@ void SavePicture(const Picture& pic, const QString& path, FileType type, int bit
     if (type == FileType::BMP) {
         if (bits == 32) bits = 24;
         if (bits != 24 && bits != 8 && bits != 1) RaiseKitError(kerr::InvalidParameter);
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || !WriteBmp(f, ImageAtDepth(pic, bits), bits, dpiX, dpiY) || !f.commit())
-            RaiseWriteError(path);
+        const QImage img = ImageAtDepth(pic, bits);
+        WriteWhole(path, [&](vt::rec::AtomicFile& file) { WriteBmp(file, img, bits, dpiX, dpiY); });
         return;
     }
     QImage img = pic.GrayscaleState() ? pic.Image().convertToFormat(QImage::Format_Grayscale8)
@@ -292,7 +296,7 @@ void SavePicture(const Picture& pic, const QString& path, FileType type, int bit
     QImageWriter writer(&buffer, type == FileType::JPEG ? "jpeg" : "tiff");
     if (type == FileType::JPEG) writer.setQuality(quality > 0 ? quality : 75);
     if (!writer.write(img)) RaiseKitError(kerr::FileWrite);
-    WriteBytes(path, buffer.data());
+    WriteWhole(path, [&](vt::rec::AtomicFile& file) { Put(file, buffer.data()); });
 }
 
 }  // namespace imaging

@@ -391,11 +391,32 @@ const uchar* SignedAsLevels(const uchar* src, tmsize_t bytes, std::vector<uint16
     return reinterpret_cast<const uchar*>(out.data());
 }
 
+// The byte that reads as white in the file's samples: 0 where 0 is white, the lightest entry
+// of a palette, the top level otherwise (0x7F7F for signed samples, the top level they have in
+// either byte order).
+uchar WhiteByte(const Layout& l, const QImage& img)
+{
+    if (l.kind == Kind::Palette) {
+        const QVector<QRgb> table = img.colorTable();
+        int lightest = 0;
+        for (int i = 1; i < table.size(); ++i)
+            if (qGray(table[i]) > qGray(table[lightest])) lightest = i;
+        unsigned byte = 0;
+        for (int k = 0; k < 8; k += l.bits) byte = byte << l.bits | unsigned(lightest);
+        return uchar(byte);
+    }
+    if (l.invert) return 0;
+    return l.signedSamples ? 0x7F : 0xFF;
+}
+
 // Reads every strip or tile the picture needs and converts it into `img`. Uncompressed
 // blocks in the machine's byte and bit order are converted straight from the file's bytes.
 void ReadBlocks(TIFF* tif, const Source& file, const Blocks& b, const Layout& l, QImage& img, qint64 bufferBytes)
 {
     std::unique_ptr<uchar[]> buffer;  // for blocks libtiff decodes, made at the first one
+    // A decoder may stop before the block's last row and still report the block whole (a fax
+    // strip that ends early does): the rows it leaves are white, never what the buffer held.
+    const uchar white = WhiteByte(l, img);
     uint16_t fillOrder = FILLORDER_MSB2LSB;
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
     const bool narrow = l.bits < 8 || l.kind == Kind::Palette;
@@ -413,10 +434,10 @@ void ReadBlocks(TIFF* tif, const Source& file, const Blocks& b, const Layout& l,
         }
         if (!data) {
             if (!buffer) {
-                // Overwritten by every block libtiff decodes: not cleared first.
                 buffer.reset(new (std::nothrow) uchar[std::size_t(bufferBytes)]);
                 if (!buffer) RaiseKitError(kerr::NoMemory);
             }
+            std::memset(buffer.get(), white, std::size_t(std::min<uint64_t>(needed, uint64_t(bufferBytes))));
             const tmsize_t got = b.tiled ? TIFFReadEncodedTile(tif, block.number, buffer.get(), tmsize_t(bufferBytes))
                                          : TIFFReadEncodedStrip(tif, block.number, buffer.get(), tmsize_t(bufferBytes));
             if (got < 0 || uint64_t(got) < needed) RaiseKitError(kerr::FileRead);

@@ -4,6 +4,7 @@
 #include "core/OleDate.h"
 #include "core/RecordFile.h"
 
+#include "FileSizeLimit.h"
 #include "TestEnvironment.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vt;
@@ -112,6 +114,42 @@ TEST(RecordFile, WholeRecordsAreReadAndAPartialTailIsReplacedByTheNextAppend)
     EXPECT_EQ(records[0], std::string(16, 'A'));
     EXPECT_EQ(records[2], std::string(16, 'C'));
     EXPECT_EQ(std::filesystem::file_size(file), 48u);
+}
+
+// An append that runs out of room: error 61, and the file holds the records it held.
+TEST(RecordFile, AnAppendThatFailsLeavesTheRecordsAsTheyWere)
+{
+    const auto dir = test::MakeTempDir("rec");
+    const auto file = dir / "Counter.str";
+    rec::AppendRecord(file, std::string(16, 'A'), 16);
+    {
+        test::FileSizeLimit limit(24);  // room for half of the next record
+        try {
+            rec::AppendRecord(file, std::string(16, 'B'), 16);
+            FAIL() << "no error";
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.Number(), err::DiskFull);
+            EXPECT_NE(e.Description().find(file.string()), std::string::npos) << e.Description();
+        }
+    }
+    EXPECT_EQ(*rec::ReadWholeFile(file), std::string(16, 'A'));
+}
+
+// A rewrite keeps the file's permissions; a file the user may not write is not replaced.
+TEST(RecordFile, ARewriteKeepsThePermissionsAndSparesAReadOnlyFile)
+{
+    const auto dir = test::MakeTempDir("rewrite");
+    const auto file = dir / "PhFormat.str";
+    rec::RewriteFile(file, "first");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    rec::RewriteFile(file, "second");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (::geteuid() == 0) return;  // permissions do not bind the superuser
+    ASSERT_EQ(::chmod(file.c_str(), 0400), 0);
+    EXPECT_THROW(rec::RewriteFile(file, "third"), NumberedError);
+    EXPECT_EQ(*rec::ReadWholeFile(file), "second");
 }
 
 TEST(RecordFile, FieldsPackLittleEndianWithPaddedSingleByteText)

@@ -2,12 +2,25 @@
 #include "imaging/Depth.h"
 #include "imaging/KitErrors.h"
 
+#include "FileSizeLimit.h"
+#include "PrivateMounts.h"
 #include "TestEnvironment.h"
 #include "TestPictures.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace imaging;
 using namespace imaging::test;
@@ -172,6 +185,145 @@ TEST(Codecs, FailedSaveLeavesTheOldFileAndRaises20005)
               kerr::FileWrite);
     EXPECT_EQ(ErrorOf([&] { SavePicture(Flat(4, 4, 0), path, FileType::BMP, 16); }), kerr::InvalidParameter);
     EXPECT_EQ(ReadFile(path), before);
+}
+
+// ---- A save that runs out of room ----
+
+namespace fs = std::filesystem;
+
+// A file system of 256 KiB of its own, mounted over the folder `dir` (made when missing) in a
+// private mount namespace that a child process holds for as long as this lives; the test
+// process reaches it under Path(). Invalid where the system allows no private mount namespace.
+class PrivateFileSystem {
+public:
+    explicit PrivateFileSystem(const fs::path& dir)
+    {
+        fs::create_directories(dir);
+        if (::pipe2(ready_, O_CLOEXEC) != 0 || ::pipe2(done_, O_CLOEXEC) != 0) return;
+        holder_ = std::thread([this, dir] {
+            const int status = vt::test::RunWithPrivateMounts([&] {
+                ::close(done_[1]);
+                const pid_t pid = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") == 0 ? ::getpid() : 0;
+                if (::write(ready_[1], &pid, sizeof pid) != sizeof pid) return 1;
+                char none;
+                return int(::read(done_[0], &none, 1));  // until the test process closes its end
+            });
+            const pid_t none = 0;
+            if (status == vt::test::kNoPrivateMounts) (void)!::write(ready_[1], &none, sizeof none);
+        });
+        pid_t pid = 0;
+        if (::read(ready_[0], &pid, sizeof pid) == sizeof pid && pid > 0)
+            path_ = fs::path("/proc") / std::to_string(pid) / "root" / dir.relative_path();
+    }
+    ~PrivateFileSystem()
+    {
+        ::close(done_[1]);
+        if (holder_.joinable()) holder_.join();
+        for (int fd : {ready_[0], ready_[1], done_[0]}) ::close(fd);
+    }
+    PrivateFileSystem(const PrivateFileSystem&) = delete;
+    PrivateFileSystem& operator=(const PrivateFileSystem&) = delete;
+
+    bool Valid() const { return !path_.empty(); }
+    const fs::path& Path() const { return path_; }
+
+private:
+    int ready_[2] = {-1, -1};
+    int done_[2] = {-1, -1};
+    std::thread holder_;
+    fs::path path_;
+};
+
+std::string Contents(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Saves `pic` as dir/photo with `room` bytes free, over an old file when `old` is not empty:
+// 20005 naming the file, and the folder as it was. With `fill` the folder is a file system of
+// its own, which a filler file fills but for `room` bytes; otherwise files may grow to `room`
+// bytes only.
+void SaveWithRoom(const fs::path& dir, const Picture& pic, FileType type, int bits, off_t room, const std::string& old,
+                  bool fill)
+{
+    const fs::path target = dir / "photo";
+    if (!old.empty()) std::ofstream(target, std::ios::binary) << old;
+    std::optional<vt::test::FileSizeLimit> limit;
+    if (fill) {
+        const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string page(4096, 'f');
+        while (::write(fd, page.data(), page.size()) == ssize_t(page.size())) {}
+        ASSERT_EQ(errno, ENOSPC);
+        const off_t full = ::lseek(fd, 0, SEEK_END);
+        ASSERT_EQ(::ftruncate(fd, full - room), 0);
+        ::close(fd);
+    } else {
+        limit.emplace(rlim_t(room));
+    }
+    long number = 0;
+    std::string text;
+    try {
+        SavePicture(pic, QString::fromStdString(target.string()), type, bits);
+    } catch (const vt::NumberedError& e) {
+        number = e.Number();
+        text = e.Description();
+    }
+    limit.reset();
+    EXPECT_EQ(number, kerr::FileWrite);
+    EXPECT_NE(text.find(target.string()), std::string::npos) << text;
+    if (old.empty()) EXPECT_FALSE(fs::exists(target));
+    else EXPECT_TRUE(Contents(target) == old) << "the old file changed";
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_TRUE(entry.path() == target || entry.path().filename() == "filler") << entry.path();
+}
+
+// A picture that no coder makes much smaller: each pixel of its own colour.
+Picture Noise(int w, int h)
+{
+    std::mt19937 random(7);
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, 0xFF000000u | (random() & 0xFFFFFFu));
+    return Picture(img);
+}
+
+TEST(Codecs, SaveOntoAFullDiskRaises20005NamingTheFileAndLeavesNoCutFile)
+{
+    struct Case {
+        const char* name;
+        FileType type;
+        int bits;
+        int width, height;  // a file of 4 to 16 KiB, less than a write buffer holds
+    };
+    const Case cases[] = {
+        {"BMP 24 bit", FileType::BMP, 24, 80, 60}, {"BMP 8 bit", FileType::BMP, 8, 80, 60},
+        {"BMP 1 bit", FileType::BMP, 1, 256, 200}, {"JPEG", FileType::JPEG, 24, 128, 96},
+        {"TIFF", FileType::TIFF, 24, 64, 48},
+    };
+    const fs::path base = vt::test::MakeTempDir("fulldisk");
+    // A file system of its own where the system allows it, else the file size limit.
+    const PrivateFileSystem own(base / "disk");
+    const fs::path dir = own.Valid() ? own.Path() : base / "disk";
+    for (const Case& c : cases) {
+        for (int scale : {1, 8}) {
+            const Picture pic = Noise(c.width * scale, c.height * scale);
+            const QString whole = QString::fromStdString((base / "whole").string());
+            SavePicture(pic, whole, c.type, c.bits);
+            if (scale == 1) {
+                EXPECT_GT(QFileInfo(whole).size(), 4096) << c.name;
+                EXPECT_LT(QFileInfo(whole).size(), 16384) << c.name;
+            }
+            for (off_t room : {off_t(4096), off_t(0)})
+                for (const std::string& old : {std::string(), std::string("the photo saved before")}) {
+                    SCOPED_TRACE(std::string(c.name) + (scale == 1 ? ", small" : ", large") +
+                                 (room ? ", 4 KiB free" : ", no room") + (old.empty() ? "" : ", over an old file"));
+                    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+                    SaveWithRoom(dir, pic, c.type, c.bits, room, old, own.Valid());
+                }
+        }
+    }
 }
 
 TEST(Codecs, ErrorsCarryTheKitText)

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -166,6 +167,33 @@ TEST(CraftedPictures, BmpPaletteShorterThanItsHeaderSaysEndsAtThePixels)
     EXPECT_EQ(Pixels(LoadExact(file)), (std::vector<QRgb>{kBlue, kGreen}));
 }
 
+// The last palette entry whose three colour bytes lie before the pixel offset is kept, though
+// the offset covers its unused fourth byte. An offset at the palette's start leaves no palette
+// at all and is not believed: the pixels follow the palette the header states, and when they
+// are one byte short the file is refused, as every file whose pixel data are cut short.
+TEST(CraftedPictures, BmpPaletteKeepsEveryEntryWhoseColoursLieBeforeThePixels)
+{
+    // 8 x 1 at one bit: four red pixels, then four green; the pixels start on the fourth byte of
+    // the red entry.
+    QByteArray overlapping = BmpFile({40, 8, 1, 1, 0, {}, {kGreen, kRed}, QByteArray("\xF0\x00\x00\x00", 4), 72, 14 + 40 + 7});
+    overlapping.remove(14 + 40 + 7, 1);
+    EXPECT_EQ(Pixels(LoadExact(overlapping)), (std::vector<QRgb>{kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen}));
+
+    // 127 x 64 at 8 bits, 252 colours, the pixel offset at the palette's start.
+    std::vector<QRgb> colours;
+    for (int i = 0; i < 252; ++i) colours.push_back(qRgb(i, 255 - i, i / 2));
+    QByteArray rows;
+    for (int stored = 0; stored < 64; ++stored)
+        for (int x = 0; x < 128; ++x) rows.append(char((x + stored) % 252));
+    const BmpSpec whole{40, 127, 64, 8, 0, {}, colours, rows, 72, 14 + 40};
+    const Picture pic = LoadExact(BmpFile(whole));
+    for (int y : {0, 63})
+        for (int x : {0, 126}) EXPECT_EQ(pic.Image().pixel(x, y) | 0xFF000000u, colours[std::size_t((x + 63 - y) % 252)]);
+    BmpSpec cut = whole;
+    cut.rows.chop(1);
+    EXPECT_EQ(ErrorLoading(BmpFile(cut)), kerr::FileRead);
+}
+
 // ---- TIFF ----
 
 // Sets the value of a one-value tag of a little-endian classic TIFF's first directory.
@@ -275,6 +303,45 @@ TEST(CraftedPictures, SignedSixteenBitTiffReadsNegativesAsBlack)
     }
 }
 
+// A fax strip that ends before its last row: libtiff decodes the rows it holds and reports
+// the strip whole. The rows it left are white on every load, whatever the memory held before
+// (fresh memory, or the rows of the strip before).
+TEST(CraftedPictures, FaxStripThatEndsEarlyLeavesItsLastRowsWhite)
+{
+    struct Case {
+        const char* name;
+        int rowsPerStrip;
+        int written;  // rows the file holds, all black
+    };
+    const Case cases[] = {
+        {"one strip, 20 of its 64 rows", 64, 20},
+        {"two strips, the second with 8 of its 32 rows", 32, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffSpec s = vt::test::TiffOf(64, 64, 1, 1, PHOTOMETRIC_MINISWHITE, [](int, int, int) { return 1u; });
+        s.compression = COMPRESSION_CCITTFAX4;
+        s.rowsPerStrip = c.rowsPerStrip;
+        s.writtenRows = c.written;
+        const QByteArray file = TiffFile(s);
+        ASSERT_FALSE(file.isEmpty());
+        for (int fill : {0x0F, 0xF0}) {
+            // Memory the loader allocates holds the complement of `fill` until it is written.
+            mallopt(M_PERTURB, fill);
+            const Picture pic = LoadExact(file);
+            mallopt(M_PERTURB, 0);
+            std::vector<int> wrongRows;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if (GreyAt(pic, x, y) != (y < c.written ? 0 : 255)) {
+                        wrongRows.push_back(y);
+                        break;
+                    }
+            EXPECT_EQ(wrongRows, std::vector<int>()) << "fill " << fill;
+        }
+    }
+}
+
 // ---- JPEG ----
 
 // Offsets of the restart markers in a JPEG's scan data.
@@ -332,7 +399,7 @@ TEST(CraftedPictures, JpegWithStrayBytesInItsScanOpensUnlessItsDataStopEarly)
 
 // ---- GIF ----
 
-TEST(CraftedPictures, GifScreenTheFileCouldNotFillIsRefusedAtOnce)
+TEST(CraftedPictures, GifScreenBeyondTheSizeLimitIsRefusedAndOneWithinItIsRead)
 {
     auto gif = [](int screenW, int screenH, int imageW, int imageH) {
         GifSpec s;
@@ -347,32 +414,35 @@ TEST(CraftedPictures, GifScreenTheFileCouldNotFillIsRefusedAtOnce)
         s.index = [](int x, int y) { return (x + y) % 2; };
         return s;
     };
-    const QByteArray tiny = GifFile(gif(11401, 11308, 1, 1));
-    ASSERT_LT(tiny.size(), 60);
-    const qsizetype descriptor = tiny.indexOf(',', 13 + 12);
+    const QByteArray huge = GifFile(gif(65535, 65535, 1, 1));
+    const qsizetype descriptor = huge.indexOf(',', 13 + 12);
     ASSERT_GT(descriptor, 0);
+    const QByteArray small = GifFile(gif(40, 30, 2, 1));
     struct Case {
         const char* name;
         QByteArray file;
         long number;
     };
     const Case cases[] = {
-        {"11401 x 11308 screen, one pixel of data", tiny, kerr::FileRead},
-        // 4200 x 4000 is above the 4096 x 4096 that any data may leave to the background;
-        // 8400 pixels of 9-bit codes could fill it.
-        {"4200 x 4000 screen, 1 pixel of data", GifFile(gif(4200, 4000, 1, 1)), kerr::FileRead},
-        {"4200 x 4000 screen, 8400 pixels of data", GifFile(gif(4200, 4000, 4200, 2)), 0},
-        {"4096 x 4096 screen, 1 pixel of data", GifFile(gif(4096, 4096, 1, 1)), 0},
-        {"ends before its first image", tiny.left(descriptor), kerr::FileRead},
-        {"ends after its first image's code size", tiny.left(descriptor + 11), kerr::FileRead},
-        {"LZW codes of 13 bits", QByteArray(tiny).replace(descriptor + 10, 1, "\x0D"), kerr::FileRead},
+        {"65535 x 65535 screen, one pixel of data", huge, kerr::NoMemory},
+        {"ends before its first image", huge.left(descriptor), kerr::FileRead},
+        {"ends after its first image's code size", huge.left(descriptor + 11), kerr::FileRead},
+        // Two bytes short: the image's data lack their last byte and their end.
+        {"ends inside its first image's data", small.left(small.size() - 3), kerr::FileRead},
+        {"LZW codes of 13 bits", QByteArray(huge).replace(descriptor + 10, 1, "\x0D"), kerr::FileRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ErrorLoading(c.file), c.number);
     }
+    // A screen within the limit is read whatever its image: one pixel on 4097 x 4096.
+    const Picture large = LoadExact(GifFile(gif(4097, 4096, 1, 1)));
+    EXPECT_EQ(large.Width(), 4097);
+    EXPECT_EQ(large.Height(), 4096);
+    EXPECT_EQ(large.Image().pixel(1, 1) | 0xFF000000u, kRed);
+    EXPECT_EQ(large.Image().pixel(4096, 4095) | 0xFF000000u, kBlue);
     // A small image on a larger screen: the rest is the background.
-    const Picture pic = LoadExact(GifFile(gif(40, 30, 2, 1)));
+    const Picture pic = LoadExact(small);
     EXPECT_EQ(pic.Width(), 40);
     EXPECT_EQ(pic.Height(), 30);
     EXPECT_EQ(pic.Image().pixel(0, 0) | 0xFF000000u, kBlue);

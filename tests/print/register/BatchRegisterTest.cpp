@@ -9,13 +9,12 @@
 #include "imaging/Codecs.h"
 #include "imaging/KitErrors.h"
 
+#include "FileSizeLimit.h"
 #include "TestEnvironment.h"
 
 #include <QDate>
 #include <QTime>
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 using namespace vt::print;
@@ -176,16 +175,11 @@ TEST(BatchRegister, EraseThatCannotRewriteTheRegisterLosesNothing)
     Folder f;
     const std::vector<BatchPrintRecord> records = f.Fill(5);
     const std::string before = f.Bytes();
-    // Files may grow to 100 bytes only: the register of four blocks cannot be written.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(EraseBatchBlock(f.prog, 2), vt::NumberedError);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        // Files may grow to 100 bytes only: the register of four blocks cannot be written.
+        vt::test::FileSizeLimit limit(100);
+        EXPECT_THROW(EraseBatchBlock(f.prog, 2), vt::NumberedError);
+    }
     EXPECT_EQ(f.Bytes(), before);
     for (const BatchPrintRecord& r : records) EXPECT_TRUE(fs::exists(f.Picture(r.FileName)));
     EXPECT_EQ(std::distance(fs::directory_iterator(f.photos), fs::directory_iterator()), 6);  // no temporary left

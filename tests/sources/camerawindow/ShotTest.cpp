@@ -4,6 +4,7 @@
 
 #include "CameraWindowFixture.h"
 
+#include "FileSizeLimit.h"
 #include "SimJpeg.h"
 #include "camera/protocol/Packets.h"
 #include "imaging/Transform.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -213,27 +212,7 @@ TEST_F(ShotTest, AShotTheCurrentFolderDidNotGainIsReportedAndNothingIsErased)
 
 // ---- A shot that cannot be kept, shown or trusted ----
 
-// Writes beyond `bytes` fail as on a full disk, until the scope ends.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
+using vt::test::FileSizeLimit;
 
 const char* const kNoLink = "Ошибка № -2147221491";
 
