@@ -4,6 +4,7 @@
 #include "sources/frmCamera.h"
 
 #include "sources/CameraWindowParts.h"
+#include "ui/Windows.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -126,7 +127,7 @@ std::int32_t frmCamera::ItemValue(const QComboBox* combo)
 
 void frmCamera::CreateControls()
 {
-    setFixedSize(900, 545);
+    ui::FixSize(this, QSize(900, 545));
 
     // The view: the shot or the preview fitted into frmPhoto's rectangle.
     const QRect view(10, 10, 480, 360);
