@@ -173,9 +173,15 @@ void frmCamera::CreateControls()
     scrIntensity = ScrollBar(frPreview, "scrIntensity", Qt::Horizontal, QRect(230, 26, 220, 18), -100, 100, 10);
     lblContrast = Label(frPreview, "lblContrast", QStringLiteral("Контраст"), QRect(150, 66, 80, 20));
     scrContrast = ScrollBar(frPreview, "scrContrast", Qt::Horizontal, QRect(230, 66, 220, 18), -100, 100, 10);
-    // The display sliders act on every step of a drag, not only when the thumb is let go.
-    scrIntensity->setTracking(true);
-    scrContrast->setTracking(true);
+    // The display sliders act on every step of a drag, not only when the thumb is let go, and
+    // take the keyboard focus by Tab and by click, as the window's other controls do. Their keys
+    // move the thumb as they point, as a slider's do: Right, Up and Page Up to more, Left, Down
+    // and Page Down to less (a scroll bar's own turn Right into less).
+    for (QScrollBar* s : {scrIntensity, scrContrast}) {
+        s->setTracking(true);
+        s->setFocusPolicy(Qt::StrongFocus);
+        s->setInvertedControls(false);
+    }
     for (int i = 0; i < 2; ++i) {
         auto* r = imgRotate.Load(i, new QPushButton(frPreview));
         r->setIcon(TurnIcon(i == 0));
