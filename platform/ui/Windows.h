@@ -40,9 +40,9 @@ void WidenForTitle(QWidget* window);
 bool WidenLayoutForTitle(QWidget* window);
 // Makes `window` (a top-level window whose title is set) a fixed dialog, neither resized nor
 // maximised, never narrower than its title bar needs. FixToLayout: as large as its layout
-// asks, also when its contents change later (the layout is a vertical box, as every fixed
-// dialog's is; a dialog that builds its layout on demand, as Qt's input box does, has it built
-// now). FixSize: at `size`.
+// (a vertical box or a grid) asks, also when its contents change later; a dialog that builds
+// its layout on demand, as Qt's input box does, has it built now; with another layout the
+// window stays at the size it asks for now. FixSize: at `size`.
 void FixToLayout(QWidget* window);
 void FixSize(QWidget* window, QSize size);
 
