@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 #include "ui/Events.h"
 #include "ui/Prompter.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -130,7 +131,7 @@ ImageAdjustment::~ImageAdjustment()
 
 void ImageAdjustment::CreateControls()
 {
-    setFixedSize(900, 712);
+    ui::FixSize(this, QSize(900, 712));
     auto label = [this](int index, const char* caption, int x, int y, int w, int h) {
         auto* l = Label.Load(index, new QLabel(QString::fromUtf8(caption), this));
         l->setGeometry(x, y, w, h);

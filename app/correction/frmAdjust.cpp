@@ -15,6 +15,7 @@
 #include "settings/Settings.h"
 #include "ui/Events.h"
 #include "ui/Units.h"
+#include "ui/Windows.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -118,7 +119,7 @@ frmAdjust* frmAdjust::Current()
 
 void frmAdjust::CreateControls()
 {
-    setFixedSize(ui::PixelsX(5772), ui::PixelsY(2196));
+    ui::FixSize(this, QSize(ui::PixelsX(5772), ui::PixelsY(2196)));
     for (int i = 0; i < 8; ++i) {
         const SliderRow& row = kSliders[i];
         auto* slider = Slider.Load(i, new QScrollBar(Qt::Horizontal, this));

@@ -13,6 +13,7 @@
 #include "settings/Settings.h"
 #include "ui/Events.h"
 #include "ui/Units.h"
+#include "ui/Windows.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -66,7 +67,7 @@ frmDisplAdjustment::~frmDisplAdjustment() = default;
 
 void frmDisplAdjustment::CreateControls()
 {
-    setFixedSize(ui::PixelsX(6276), ui::PixelsY(3192));
+    ui::FixSize(this, QSize(ui::PixelsX(6276), ui::PixelsY(3192)));
     Label1 = Named(new QLabel(QStringLiteral("Данные корректировки позволяют подстроить изображение на экране монитора "
                                              "под реально получаемое при печати. Они влияют только на изображение на "
                                              "экране монитора и не сказываются при печати."),

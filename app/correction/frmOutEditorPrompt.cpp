@@ -6,6 +6,7 @@
 
 #include "settings/Settings.h"
 #include "ui/Units.h"
+#include "ui/Windows.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,7 +18,7 @@ frmOutEditorPrompt::frmOutEditorPrompt(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Подсказка"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Its size only: the window opens over the main window, not at the screen's corner.
-    setFixedSize(ui::PixelsX(7608), ui::PixelsY(2892));
+    ui::FixSize(this, QSize(ui::PixelsX(7608), ui::PixelsY(2892)));
     const char* texts[2] = {
         "Во внешний редактор будет передано исходное (не откадрированное и не откорректированное) изображение.",
         "После завершения обработки изображения не забудьте сохранить его в формате BMP в файле с тем же самым "

@@ -10,6 +10,7 @@
 
 #include "settings/Settings.h"
 #include "ui/Units.h"
+#include "ui/Windows.h"
 
 #include <QCloseEvent>
 
@@ -53,7 +54,7 @@ frmOvalParams::~frmOvalParams() = default;
 
 void frmOvalParams::CreateControls()
 {
-    setFixedSize(ui::PixelsX(2652), ui::PixelsY(1836));
+    ui::FixSize(this, QSize(ui::PixelsX(2652), ui::PixelsY(1836)));
     Frame1 = Named(new QFrame(this), QStringLiteral("Frame1"));
     Frame1->setFrameShape(QFrame::Box);
     Frame1->setFrameShadow(QFrame::Sunken);

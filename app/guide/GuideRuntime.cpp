@@ -161,6 +161,9 @@ void CompanionDriver::Tick()
     switch (state_) {
     case State::Idle: timer_.stop(); break;
     case State::PressLoad:
+        // The key is for the program only: while the operator works in another application, the
+        // companion waits for the program to have the keyboard again and takes nothing from it.
+        if (ui::FocusInAnotherApplication()) break;
         // Without a window manager a window can take the keyboard focus late, after the guide
         // has focused the load button: the key would go there. The button gets it back first.
         if (button_ && QApplication::focusWidget() != button_) {
@@ -182,7 +185,7 @@ void CompanionDriver::Tick()
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             // The name is typed once the dialog is the active window with its focus in place.
             if (!dialog->isActiveWindow() || dialog->focusWidget() == nullptr) {
-                ui::BringToFront(dialog);
+                if (!ui::FocusInAnotherApplication()) ui::BringToFront(dialog);
                 break;
             }
             Stop();

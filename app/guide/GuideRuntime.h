@@ -96,7 +96,8 @@ public:
     virtual void Stop() = 0;
 };
 
-// The companion driven by a timer on the user-interface thread, through the injector.
+// The companion driven by a timer on the user-interface thread, through the injector. It sends
+// its keys only while the program has the keyboard: while another application has it, it waits.
 class CompanionDriver final : public QObject, public GuideCompanion {
 public:
     CompanionDriver(ui::InputInjector* input, int tickMs = 200);

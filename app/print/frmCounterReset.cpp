@@ -5,6 +5,7 @@
 
 #include "settings/Settings.h"
 #include "ui/Prompter.h"
+#include "ui/Windows.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/IntErrors.h"
 
@@ -84,11 +85,11 @@ frmCounterReset::frmCounterReset(QWidget* parent) : QDialog(parent)
     buttons->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
-    // A fixed dialog: as large as its contents, neither resized nor maximised.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(frEnterPassword);
     layout->addWidget(frNewPassword);
     layout->addLayout(buttons);
+    // A fixed dialog: as large as its contents and its title, neither resized nor maximised.
+    ui::FixToLayout(this);
 
     // No handler lets a failure out of the window: it is shown and the window stays open.
     auto guarded = [this](void (frmCounterReset::*handler)()) {

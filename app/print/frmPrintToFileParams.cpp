@@ -113,7 +113,7 @@ frmPrintToFileParams::frmPrintToFileParams(QWidget* parent) : QDialog(parent)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    setFixedSize(ui::PixelsX(5640), ui::PixelsY(2640));
+    ui::FixSize(this, QSize(ui::PixelsX(5640), ui::PixelsY(2640)));
     setTabOrder(cmbUnits, txtWidth);
     setTabOrder(txtWidth, txtHeight);
     setTabOrder(txtHeight, txtResolution);

@@ -9,6 +9,7 @@
 #include "ui/Events.h"
 #include "ui/Prompter.h"
 #include "ui/Units.h"
+#include "ui/Windows.h"
 #include "workspace/AppGlobals.h"
 #include "workspace/IntErrors.h"
 #include "workspace/WorkspaceControls.h"
@@ -70,8 +71,7 @@ frmShowAccum::frmShowAccum(QWidget* parent) : QDialog(parent)
                          QStringLiteral("Удалить все блоки фотографий из папки"), 4620);
     btnClose = Button(this, "btnClose", QStringLiteral("Выход"), QString(), 6240);
 
-    const QSize size(ui::PixelsX(7740), ui::PixelsY(6900));
-    setFixedSize(size);
+    ui::FixSize(this, QSize(ui::PixelsX(7740), ui::PixelsY(6900)));
 
     auto on = [this](QPushButton* b, void (frmShowAccum::*handler)()) {
         connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });

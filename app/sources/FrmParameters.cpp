@@ -122,7 +122,7 @@ void FrmParameters::CreateControls()
     layout->addWidget(chkOpenExplorer);
     layout->addWidget(frTwain);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    ui::FixToLayout(this);
 }
 
 void FrmParameters::ConnectHandlers()

@@ -236,7 +236,7 @@ void frmCamFolderDlg::CreateControls()
     auto* whole = new QVBoxLayout(this);
     whole->addLayout(panes, 1);
     whole->addLayout(buttons);
-    whole->setSizeConstraint(QLayout::SetFixedSize);
+    ui::FixToLayout(this);
 }
 
 void frmCamFolderDlg::ConnectHandlers()

@@ -4,11 +4,14 @@
 #include "sources/frmCamera.h"
 
 #include "sources/CameraWindowParts.h"
+#include "ui/Windows.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace {
 
@@ -35,10 +38,30 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& caption, QRec
     return f;
 }
 
-QScrollBar* ScrollBar(QWidget* parent, const char* name, Qt::Orientation orientation, QRect where, int min, int max,
-                      int largeStep)
+// A scroll bar that shows when the keyboard has reached it, as the window's buttons and lists
+// do: the style draws no focus for a scroll bar.
+class FocusShowingScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus()) return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+};
+
+template <class Bar = QScrollBar>
+Bar* ScrollBar(QWidget* parent, const char* name, Qt::Orientation orientation, QRect where, int min, int max,
+               int largeStep)
 {
-    auto* s = Named(new QScrollBar(orientation, parent), name);
+    auto* s = Named(new Bar(orientation, parent), name);
     s->setGeometry(where);
     s->setRange(min, max);
     s->setSingleStep(1);
@@ -126,7 +149,7 @@ std::int32_t frmCamera::ItemValue(const QComboBox* combo)
 
 void frmCamera::CreateControls()
 {
-    setFixedSize(900, 545);
+    ui::FixSize(this, QSize(900, 545));
 
     // The view: the shot or the preview fitted into frmPhoto's rectangle.
     const QRect view(10, 10, 480, 360);
@@ -169,12 +192,20 @@ void frmCamera::CreateControls()
         o->setGeometry(12, 24 + 26 * i, 120, 22);
     }
     lblIntensity = Label(frPreview, "lblIntensity", QStringLiteral("Яркость"), QRect(150, 26, 80, 20));
-    scrIntensity = ScrollBar(frPreview, "scrIntensity", Qt::Horizontal, QRect(230, 26, 220, 18), -100, 100, 10);
+    scrIntensity = ScrollBar<FocusShowingScrollBar>(frPreview, "scrIntensity", Qt::Horizontal, QRect(230, 26, 220, 18),
+                                                    -100, 100, 10);
     lblContrast = Label(frPreview, "lblContrast", QStringLiteral("Контраст"), QRect(150, 66, 80, 20));
-    scrContrast = ScrollBar(frPreview, "scrContrast", Qt::Horizontal, QRect(230, 66, 220, 18), -100, 100, 10);
-    // The display sliders act on every step of a drag, not only when the thumb is let go.
-    scrIntensity->setTracking(true);
-    scrContrast->setTracking(true);
+    scrContrast = ScrollBar<FocusShowingScrollBar>(frPreview, "scrContrast", Qt::Horizontal, QRect(230, 66, 220, 18),
+                                                   -100, 100, 10);
+    // The display sliders act on every step of a drag, not only when the thumb is let go, and
+    // take the keyboard focus by Tab and by click, as the window's other controls do. Their keys
+    // move the thumb as they point, as a slider's do: Right, Up and Page Up to more, Left, Down
+    // and Page Down to less (a scroll bar's own turn Right into less).
+    for (QScrollBar* s : {scrIntensity, scrContrast}) {
+        s->setTracking(true);
+        s->setFocusPolicy(Qt::StrongFocus);
+        s->setInvertedControls(false);
+    }
     for (int i = 0; i < 2; ++i) {
         auto* r = imgRotate.Load(i, new QPushButton(frPreview));
         r->setIcon(TurnIcon(i == 0));

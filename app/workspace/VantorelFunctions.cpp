@@ -17,6 +17,8 @@
 #include "ui/Units.h"
 #include "ui/Windows.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -49,6 +51,9 @@ void Main(const QString& commandLine)
 {
     // The imaging controls measure in the screen's twips, like every window.
     imaging::SetTwipsPerPixel(ui::TwipsPerPixelX());
+    // Every window of the program, its child windows in the main window included, shows the
+    // program's icon in its title bar.
+    QApplication::setWindowIcon(ProgramIcon());
     QString photo;
     ShowErrors([&] {
         if (auto p = PhotoFromCommandLine(commandLine)) {

@@ -14,8 +14,6 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Программа Vantorel"));
     auto* layout = new QVBoxLayout(this);
-    // A fixed dialog: as large as its contents, neither resized nor maximised.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblVersion = new QLabel(this);
@@ -36,6 +34,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     layout->addLayout(row);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     Form_Load();
+    // A fixed dialog: as large as its contents and its title, neither resized nor maximised.
+    ui::FixToLayout(this);
 }
 
 void frmAbout::Form_Load()

@@ -9,6 +9,7 @@
 #include "ui/Prompter.h"
 #include "ui/Units.h"
 #include "ui/Validate.h"
+#include "ui/Windows.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -245,7 +246,7 @@ frmPhotoFormats::frmPhotoFormats(QWidget* parent) : QDialog(parent)
 void frmPhotoFormats::CreateControls()
 {
     // Sized, not placed: the dialog opens centred over its owner.
-    setFixedSize(ui::PixelsX(kFormWidth), ui::PixelsY(kFormHeight));
+    ui::FixSize(this, QSize(ui::PixelsX(kFormWidth), ui::PixelsY(kFormHeight)));
 
     const long x = kTableLeft;
     lblTitle1 = HeaderLabel(this, "lblTitle1", "Форматы", x, 120, kRowWidth, 300);

@@ -4,6 +4,7 @@
 #include "workspace/AppGlobals.h"
 
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,21 +12,17 @@
 #include <QPixmap>
 #include <QScreen>
 
-QPixmap DrawSplashPicture(int width, int height)
-{
-    QPixmap pm(width, height);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0, QColor(24, 56, 96));
-    sky.setColorAt(1, QColor(8, 20, 40));
-    p.fillRect(pm.rect(), sky);
+#include <algorithm>
 
-    // A photo card with a head-and-shoulders outline and the aiming frame over it.
-    const QRectF card(width * 0.08, height * 0.14, width * 0.26, height * 0.72);
+namespace {
+
+// A photo card with a head-and-shoulders outline and the aiming frame over it.
+void PaintPhotoCard(QPainter& p, const QRectF& card, qreal frameWidth)
+{
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(236, 240, 244));
-    p.drawRoundedRect(card, 6, 6);
+    const qreal corner = std::max<qreal>(1, card.width() / 16);
+    p.drawRoundedRect(card, corner, corner);
     p.setBrush(QColor(120, 136, 156));
     const QPointF c = card.center();
     p.drawEllipse(QPointF(c.x(), card.top() + card.height() * 0.38), card.width() * 0.2, card.height() * 0.2);
@@ -36,9 +33,23 @@ QPixmap DrawSplashPicture(int width, int height)
                       card.right() - card.width() * 0.12, card.bottom());
     p.drawPath(shoulders);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0, 255, 255), 2));
+    p.setPen(QPen(QColor(0, 255, 255), frameWidth));
     p.drawRect(card.adjusted(card.width() * 0.1, card.height() * 0.08, -card.width() * 0.1, -card.height() * 0.02));
     p.drawEllipse(QPointF(c.x(), card.top() + card.height() * 0.38), card.width() * 0.24, card.height() * 0.25);
+}
+
+}  // namespace
+
+QPixmap DrawSplashPicture(int width, int height)
+{
+    QPixmap pm(width, height);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(24, 56, 96));
+    sky.setColorAt(1, QColor(8, 20, 40));
+    p.fillRect(pm.rect(), sky);
+    PaintPhotoCard(p, QRectF(width * 0.08, height * 0.14, width * 0.26, height * 0.72), 2);
 
     p.setPen(QColor(255, 255, 255));
     QFont title = p.font();
@@ -55,6 +66,24 @@ QPixmap DrawSplashPicture(int width, int height)
     p.drawText(QRectF(width * 0.4, height * 0.55, width * 0.58, height * 0.2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("Фотографии на документы"));
     return pm;
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(24, 56, 96));
+        p.drawRoundedRect(QRectF(0, 0, side, side), side / 6.0, side / 6.0);
+        PaintPhotoCard(p, QRectF(side * 0.2, side * 0.1, side * 0.6, side * 0.8), std::max(1.0, side / 24.0));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)

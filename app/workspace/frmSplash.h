@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QFrame;
+class QIcon;
 class QLabel;
 
 class frmSplash : public QWidget {
@@ -19,3 +20,5 @@ public:
 
 // The splash picture, drawn by the program itself.
 QPixmap DrawSplashPicture(int width, int height);
+// The program's icon, beside every window's title: the splash picture's photo card.
+QIcon ProgramIcon();

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -129,6 +128,9 @@ public:
             b->setText(ButtonCaption(set[i].button));
             if (static_cast<int>(i) + 1 == r.defaultButton) box.setDefaultButton(b);
         }
+        // Qt sizes the box for its title in a plain font without the bar's buttons: a window
+        // manager's bar would cut it.
+        WidenLayoutForTitle(&box);
         ExecDialog(box);
         const auto clicked = box.standardButton(box.clickedButton());
         for (const auto& b : set)
@@ -147,7 +149,7 @@ public:
         dialog.setLabelText(DialogText(r.prompt));
         dialog.setTextValue(r.defaultText);
         // Fixed, as a message box is: neither resized nor maximised.
-        if (QLayout* layout = dialog.layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
+        FixToLayout(&dialog);
         if (ExecDialog(dialog) != QDialog::Accepted) return std::nullopt;
         return dialog.textValue();
     }

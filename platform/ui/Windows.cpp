@@ -1,10 +1,12 @@
 #include "ui/Windows.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -153,6 +155,24 @@ bool WindowManagerRunning()
     return false;
 }
 
+bool FocusInAnotherApplication()
+{
+    if (QGuiApplication::focusWindow() != nullptr) return false;
+    xcb_connection_t* c = X11Connection();
+    if (c == nullptr) return false;
+    const xcb_window_t focus = ServerFocus(c);
+    if (focus == XCB_WINDOW_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
+    for (const QWindow* w : QGuiApplication::allWindows())
+        if (w->handle() != nullptr && w->winId() == focus) return false;
+    // A window manager that focuses no window gives the focus to a window of its own.
+    const xcb_atom_t check = InternAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it)) {
+        if (it.data->root == focus) return false;
+        if (check != XCB_ATOM_NONE && WindowProperty(c, it.data->root, check) == focus) return false;
+    }
+    return true;
+}
+
 QString FocusReport()
 {
     const auto name = [](const QWidget* w) {
@@ -270,17 +290,63 @@ void ShowModal(QWidget* window, QWidget* owner)
     handBack();
 }
 
-void WidenForTitle(QWidget* window)
+int TitleBarWidth(const QWidget* window)
 {
-    if (window == nullptr) return;
+    if (window == nullptr) return 0;
     // Title bars commonly set the title in bold; the bar's icon and buttons take about this
     // much beside it.
     static constexpr int kTitleBarRest = 128;
     QFont font = window->font();
     font.setBold(true);
-    const int title = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarRest;
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarRest;
+}
+
+void WidenForTitle(QWidget* window)
+{
+    if (window == nullptr) return;
     const QSize hint = window->sizeHint();
-    window->resize(std::max(title, hint.width()), hint.height());
+    window->resize(std::max(TitleBarWidth(window), hint.width()), hint.height());
+}
+
+bool WidenLayoutForTitle(QWidget* window)
+{
+    QLayout* layout = window != nullptr ? window->layout() : nullptr;
+    if (layout == nullptr) return false;
+    const QMargins margins = layout->contentsMargins();
+    const int least = TitleBarWidth(window) - margins.left() - margins.right();
+    if (auto* box = qobject_cast<QBoxLayout*>(layout);
+        box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+        // A strut across a vertical box is a least width that adds no height.
+        box->addStrut(least);
+        return true;
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        // So is an empty row across a grid.
+        grid->addItem(new QSpacerItem(least, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+        return true;
+    }
+    return false;
+}
+
+void FixToLayout(QWidget* window)
+{
+    if (window == nullptr) return;
+    // Asking for the size builds a layout made on demand.
+    window->sizeHint();
+    if (!WidenLayoutForTitle(window)) {
+        FixSize(window, window->sizeHint());
+        return;
+    }
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    window->layout()->activate();
+}
+
+void FixSize(QWidget* window, QSize size)
+{
+    if (window == nullptr) return;
+    if (QLayout* layout = window->layout()) layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+    window->setFixedSize(std::max(size.width(), TitleBarWidth(window)), size.height());
 }
 
 int ExecDialog(QDialog& dialog)

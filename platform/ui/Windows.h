@@ -3,6 +3,7 @@
 // closed) and modeless with an owner. Tests install a modal driver that acts on the
 // window instead of running an event loop, so no test waits on a modal window.
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -27,10 +28,23 @@ void CentreOver(QWidget* window, QWidget* owner);
 // under the window it was opened from.
 int ExecDialog(QDialog& dialog);
 
+// The width a window manager's title bar needs for the title of `window` beside the bar's
+// icon and buttons.
+int TitleBarWidth(const QWidget* window);
 // Sizes `window` (a top-level window laid out by its layout, not shown yet) to its layout's
 // size, widened where its title would not fit on a window manager's title bar beside the
 // bar's buttons.
 void WidenForTitle(QWidget* window);
+// Makes the layout of `window` (a vertical box or a grid) never narrower than its title bar
+// needs; false for a window without such a layout.
+bool WidenLayoutForTitle(QWidget* window);
+// Makes `window` (a top-level window whose title is set) a fixed dialog, neither resized nor
+// maximised, never narrower than its title bar needs. FixToLayout: as large as its layout
+// (a vertical box or a grid) asks, also when its contents change later; a dialog that builds
+// its layout on demand, as Qt's input box does, has it built now; with another layout the
+// window stays at the size it asks for now. FixSize: at `size`.
+void FixToLayout(QWidget* window);
+void FixSize(QWidget* window, QSize size);
 
 // Whether a window manager manages the screen: one that frames, places, maximises and raises
 // the program's top-level windows. Without one (an X server on its own) the program does all
@@ -43,6 +57,9 @@ bool WindowManagerRunning();
 // when no report says where the focus went while the X server has given it to a window of
 // ours, the server is made to report it again a moment later.
 void FollowWindowSystemFocus();
+// Whether another application has the keyboard: the X server has given the focus to a window
+// that is not one of the program's, nor the screen's root or a window manager's own.
+bool FocusInAnotherApplication();
 // Where the keyboard is, for a log line when a window or control did not get it: the program's
 // active window and focused control, and the window the X server has given the focus.
 QString FocusReport();

@@ -142,7 +142,8 @@ private:
     QTimer timer_;
 };
 
-// The program folder as the build lays it out, in a folder of the test's own.
+// The program folder as the build lays it out but for its format table, in a folder of the
+// test's own: the start-up then says that the table is missing.
 QString CopyProgramFolder()
 {
     namespace fs = std::filesystem;

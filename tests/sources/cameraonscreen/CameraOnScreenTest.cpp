@@ -138,3 +138,61 @@ TEST_F(CameraOnScreen, OpenedAgainAndAgainTheCameraWindowLiesOverTheMainWindow)
         }
     }
 }
+
+// The preview's brightness and contrast set from the keyboard: Tab reaches both sliders from
+// the output choice, a click on a thumb gives that slider the keyboard too; the arrows and Page
+// Up/Down move them, the preview shows every step at once, and Применить stores where they stand.
+TEST_F(CameraOnScreen, TheDisplaySlidersMoveByKeysAndThePreviewFollowsEachKey)
+{
+    VT_REQUIRE_X();
+    // A light grey: brighter with more brightness, darker with less contrast.
+    cam->previewFrames = {FlatFrame(180, 180, 180)};
+    Start();
+    OpenCamera([&](frmCamera& f) {
+        ASSERT_TRUE(OnTopAndActive(&f));
+        QTest::mouseClick(f.optPrwOutput(1), Qt::LeftButton);
+        ASSERT_TRUE(f.optPrwOutput(1)->isChecked());
+        ASSERT_TRUE(vt::test::HandleEventsUntil([&] { return f.LEAD1->isVisible() && f.LEAD1->Bitmap() != 0; }));
+        const auto tabTo = [&](QScrollBar* bar) {
+            for (int press = 0; press < 30 && QApplication::focusWidget() != bar; ++press)
+                QTest::keyClick(f.windowHandle(), Qt::Key_Tab);
+            return QApplication::focusWidget() == bar;
+        };
+        struct Step {
+            QScrollBar* bar;
+            Qt::Key key;
+            int position;
+        };
+        const Step steps[] = {{f.scrIntensity, Qt::Key_Right, 1},    {f.scrIntensity, Qt::Key_PageUp, 11},
+                              {f.scrIntensity, Qt::Key_Left, 10},    {f.scrContrast, Qt::Key_PageDown, -10},
+                              {f.scrContrast, Qt::Key_Left, -11},    {f.scrContrast, Qt::Key_PageUp, -1}};
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << s.bar->objectName().toStdString() << " to " << s.position);
+            ASSERT_TRUE(tabTo(s.bar)) << "Tab does not reach it";
+            const int before = ShownLevel(f.LEAD1);
+            const int was = s.bar->value();
+            QTest::keyClick(f.windowHandle(), s.key);
+            EXPECT_EQ(s.bar->value(), s.position);
+            const bool intensity = s.bar == f.scrIntensity;
+            EXPECT_EQ(intensity ? f.LEAD1->PaintIntensity() : f.LEAD1->PaintContrast(), s.position * 5);
+            // A page step shows plainly on the grey.
+            if (s.key == Qt::Key_PageUp || s.key == Qt::Key_PageDown) {
+                EXPECT_TRUE(vt::test::HandleEventsUntil([&] {
+                    const int now = ShownLevel(f.LEAD1);
+                    return s.position > was ? now > before : now < before;
+                })) << "the preview did not follow";
+            }
+        }
+        // A click on the brightness thumb: the slider has the keyboard.
+        QTest::mouseClick(f.scrIntensity, Qt::LeftButton, Qt::NoModifier, ThumbCentre(f.scrIntensity));
+        ASSERT_EQ(QApplication::focusWidget(), f.scrIntensity);
+        QTest::keyClick(f.windowHandle(), Qt::Key_Right);
+        EXPECT_EQ(f.LEAD1->PaintIntensity(), 55);
+        f.btnApply->click();
+        EXPECT_EQ(settings::GetSetting(gAppName, QStringLiteral("CamPar"), QStringLiteral("CamIntensityVal"), {}),
+                  QStringLiteral("11"));
+        EXPECT_EQ(settings::GetSetting(gAppName, QStringLiteral("CamPar"), QStringLiteral("CamContrastVal"), {}),
+                  QStringLiteral("-1"));
+        f.btnCancel->click();
+    });
+}

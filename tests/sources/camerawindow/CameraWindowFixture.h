@@ -15,11 +15,17 @@
 
 #include "FakeAspiModule.h"
 #include "SimCamera.h"
+#include "SimJpeg.h"
 #include "camera/transport/ScsiTransport.h"
 #include "com/Server.h"
 #include "registry/Registry.h"
 #include "ui/Events.h"
 #include "ui/Windows.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <functional>
 #include <memory>
@@ -125,3 +131,34 @@ public:
     vt::test::FakeDevices devices;
     int shownCount = 0;
 };
+
+// A preview frame of one colour.
+inline vt::test::Bytes FlatFrame(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    return vt::test::EncodeJpeg(64, 48, [=](int, int) { return vt::test::Rgb{r, g, b}; });
+}
+
+// The mean level of what the view shows (the frames are flat: one level per colour).
+inline int ShownLevel(QWidget* view)
+{
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
+    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
+}
+
+// Where the thumb of a scroll bar is, in the bar's own pixels.
+inline QPoint ThumbCentre(QScrollBar* bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).center();
+}

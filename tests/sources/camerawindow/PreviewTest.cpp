@@ -20,11 +20,6 @@ namespace kind = vt::camera::kind;
 
 constexpr int kPreviewAction = 5, kCaptureAction = 2;
 
-Bytes FlatFrame(std::uint8_t r, std::uint8_t g, std::uint8_t b)
-{
-    return vt::test::EncodeJpeg(64, 48, [=](int, int) { return vt::test::Rgb{r, g, b}; });
-}
-
 QImage Decoded(const Bytes& jpeg)
 {
     imaging::LeadControl c;
@@ -240,31 +235,6 @@ INSTANTIATE_TEST_SUITE_P(Sliders, DisplaySlider,
                          [](const auto& info) {
                              return std::string(info.param.slider) + (info.param.key == Qt::Key_End ? "Max" : "Min");
                          });
-
-// The mean level of what the view shows (the frames are flat: one level per colour).
-int ShownLevel(QWidget* view)
-{
-    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
-    return (qRed(c) + qGreen(c) + qBlue(c)) / 3;
-}
-
-// Where the thumb of a scroll bar is, in the bar's own pixels.
-QPoint ThumbCentre(QScrollBar* bar)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_All;
-    opt.orientation = bar->orientation();
-    if (bar->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).center();
-}
 
 struct DragCase {
     const char* slider;

@@ -3,6 +3,8 @@
 
 #include "FormatsFixture.h"
 
+#include <QProcess>
+
 namespace {
 
 const QByteArray kPassport = "\xCF\xE0\xF1\xEF\xEE\xF0\xF2";  // "Паспорт" in Windows-1251
@@ -369,7 +371,9 @@ TEST_F(FormatsTest, CancelAfterAddingAndDeletingChangesNothing)
     EXPECT_EQ(gPhotoFormats[0].Name, table[0].Name);
 }
 
-TEST_F(FormatsTest, AMissingFileIsCreatedOnOK)
+// The table the editor writes for the built-in formats is the one the build lays into the
+// program folder of a new installation, written there by the program's own writer.
+TEST_F(FormatsTest, AMissingFileIsCreatedOnOKAsTheBuildLaysItIntoANewInstallation)
 {
     ASSERT_FALSE(QFile::exists(FilePath()));
     prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Файл форматов фотографий не найден"));
@@ -379,6 +383,20 @@ TEST_F(FormatsTest, AMissingFileIsCreatedOnOK)
     EXPECT_EQ(FileBytes(), (FormatBytes{"30x40", 30, 40, 6, 1, 0, 4, 20, 10, 1}.Bytes() +
                             FormatBytes{"37x47", 37, 47, 4, 1, 0, 5, 24, 12, 1}.Bytes() +
                             FormatBytes{"40x60", 40, 60, 6, 1, 0, 6, 29, 15, 1}.Bytes()));
+    const QString fresh = QString::fromStdString(vt::test::MakeTempDir("new-install").string());
+    ASSERT_EQ(QProcess::execute(QStringLiteral(VT_MAKE_FORMAT_TABLE), {fresh}), 0);
+    QFile laid(fresh + QStringLiteral("/PhFormat.str"));
+    ASSERT_TRUE(laid.open(QIODevice::ReadOnly));
+    EXPECT_EQ(laid.readAll(), FileBytes());
+}
+
+// A table the program folder holds is the operator's own: the build leaves it as it is.
+TEST_F(FormatsTest, TheBuildReplacesNoTable)
+{
+    WriteNumbered(1);
+    const QByteArray own = FileBytes();
+    ASSERT_EQ(QProcess::execute(QStringLiteral(VT_MAKE_FORMAT_TABLE), {programDir}), 0);
+    EXPECT_EQ(FileBytes(), own);
 }
 
 }  // namespace

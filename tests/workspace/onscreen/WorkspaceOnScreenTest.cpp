@@ -10,7 +10,15 @@
 #include "WorkspaceFixture.h"
 
 #include "correction/OutEditorHandOff.h"
+#include "correction/ImageAdjustmentWindow.h"
+#include "correction/frmAdjust.h"
+#include "correction/frmDisplAdjustment.h"
 #include "correction/frmOutEditorPrompt.h"
+#include "correction/frmOvalParams.h"
+#include "print/frmPrintToFileParams.h"
+#include "print/frmShowAccum.h"
+#include "sources/FrmParameters.h"
+#include "workspace/frmPhotoFormats.h"
 #include "workspace/VantorelFunctions.h"
 #include "workspace/WorkspaceHost.h"
 #include "workspace/frmMain.h"
@@ -359,59 +367,76 @@ TEST_F(WorkspaceOnScreen, TheOutsideEditorsTipOpensOverTheMainWindowOnTop)
     EXPECT_NEAR(tipFrame.center().y(), mainFrame.center().y(), 20);
 }
 
-TEST_F(WorkspaceOnScreen, MessageBoxesAndFixedDialogsOfferNoMaximising)
+TEST_F(WorkspaceOnScreen, FixedDialogsFitTheirTitlesAndOfferNoMaximising)
 {
     VT_REQUIRE_X();
-    // Without a window manager nobody offers to maximise a window.
+    // Without a window manager there is no title bar, and nobody offers to maximise a window.
     if (!vt::test::PrivateXServer().windowManager) return;
     Start();
     // Framed, the window manager has said what it offers for the window.
-    const auto offered = [](QWidget* shown) {
+    const auto check = [](QWidget* shown) {
         QString actions;
         EXPECT_TRUE(WaitFor([&] {
             actions = shown->windowHandle()->isExposed() ? AllowedActions(shown) : QString();
             return actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
         })) << shown->objectName().toStdString();
-        return actions;
+        EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
+        EXPECT_FALSE(actions.contains(QStringLiteral("RESIZE"))) << actions.toStdString();
+        // The whole title on the bar: "П...el" is no title.
+        EXPECT_GE(shown->width(), ui::TitleBarWidth(shown)) << shown->windowTitle().toStdString();
     };
     struct Dialog {
         const char* name;
         std::function<void()> open;
     };
-    const Dialog dialogs[] = {{"the about window", [&] { main->mnuHelpAbout_Click(); }},
-                              {"the counter reset", [&] { workspace->mnuOptionsCounterReset_Click(); }}};
+    // The dialogs that come modal from a menu, and those shown here as they are made.
+    const auto showMade = [&](QWidget* made) {
+        std::unique_ptr<QWidget> window(made);
+        window->show();
+        check(window.get());
+    };
+    const Dialog dialogs[] = {
+        {"the about window", [&] { main->mnuHelpAbout_Click(); }},
+        {"the counter reset", [&] { workspace->mnuOptionsCounterReset_Click(); }},
+        {"the oval's parameters", [&] { showMade(new frmOvalParams(workspace)); }},
+        {"the monitor adjustment", [&] { showMade(new frmDisplAdjustment(workspace)); }},
+        {"the live corrections", [&] { showMade(new frmAdjust(workspace, nullptr)); }},
+        {"the adjustment window", [&] { showMade(new ImageAdjustment(workspace)); }},
+        {"the outside editor's tip", [&] { showMade(new frmOutEditorPrompt); }},
+        {"the print-to-file parameters", [&] { showMade(new frmPrintToFileParams); }},
+        {"the batch folder's viewer", [&] { showMade(new frmShowAccum); }},
+        {"the loading parameters", [&] { showMade(new FrmParameters); }},
+        {"the format editor", [&] { showMade(new frmPhotoFormats); }}};
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.name);
-        int shown = 0;
-        ui::ModalDriverScope driver([&](QWidget* window) {
-            ++shown;
-            const QString actions = offered(window);
-            EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
-            EXPECT_FALSE(actions.contains(QStringLiteral("RESIZE"))) << actions.toStdString();
-        });
+        ui::ModalDriverScope driver([&](QWidget* window) { check(window); });
         d.open();
-        EXPECT_EQ(shown, 1);
     }
-    // A message box of the program's own prompter.
-    QString actions;
+    // A message box and the input box of the program's own prompter.
+    int boxes = 0;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box == nullptr || !box->isVisible()) continue;
-            poll.stop();
-            actions = offered(box);
-            box->button(QMessageBox::Ok)->click();
-        }
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        poll.stop();
+        ++boxes;
+        SCOPED_TRACE(box->metaObject()->className());
+        check(box);
+        box->reject();
+        poll.start();
     });
     poll.start();
-    ui::MessageRequest request;
-    request.title = QStringLiteral("Vantorel");
-    request.text = QStringLiteral("Проверка");
-    ui::MakeQtPrompter()->Message(request);
-    EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
-    EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
+    ui::MessageRequest message;
+    message.title = QStringLiteral("Vantorel");
+    message.text = QStringLiteral("Проверка");
+    ui::MakeQtPrompter()->Message(message);
+    ui::InputRequest input;
+    input.title = QStringLiteral("Vantorel");
+    input.prompt = QStringLiteral("Введите название для нового профиля");
+    ui::MakeQtPrompter()->Input(input);
+    poll.stop();
+    EXPECT_EQ(boxes, 2);
 }
 
 TEST_F(WorkspaceOnScreen, AfterAStartUpMessageTheMainWindowHasTheKeyboard)

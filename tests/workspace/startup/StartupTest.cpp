@@ -1,4 +1,5 @@
 #include "workspace/AppGlobals.h"
+#include "workspace/TrimAndRotate.h"
 #include "workspace/PhotoFormats.h"
 #include "workspace/SettingsLoader.h"
 #include "workspace/VantorelFunctions.h"
@@ -7,6 +8,7 @@
 #include "workspace/frmMain.h"
 
 #include "core/NumberedError.h"
+#include "printing/FakePrintBackend.h"
 #include "settings/Settings.h"
 #include "ui/Help.h"
 #include "ui/Windows.h"
@@ -18,11 +20,18 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 TEST(CommandLine, OnlyAQuotedPathWithALowerCaseImageExtensionNamesAPhoto)
 {
@@ -158,6 +167,49 @@ TEST_F(Startup, FirstStartShowsTheMainWindowTheWorkspaceAndTheGuidePrompt)
     EXPECT_EQ(owner, gFrmMain);
     EXPECT_EQ(settings::GetSetting("Vantorel", "PARAMS", "showTutorial"), "1");
     EXPECT_EQ(settings::GetAllSettings("Vantorel", "ImAdjustment").size(), 2u);
+}
+
+// A new installation as the build lays out its program folder, started as `make run` starts
+// it (the sample photo on the command line): straight into the workspace without a message,
+// the built-in formats in its list, and the program's icon on every window.
+TEST_F(Startup, ANewInstallationStartsStraightIntoTheWorkspaceWithTheBuiltInFormats)
+{
+    namespace fs = std::filesystem;
+    const char* built = std::getenv("VT_PROGRAM_DIR");
+    ASSERT_NE(built, nullptr);
+    // The build's program folder holds a table of whole records.
+    const QFileInfo table(QString::fromLocal8Bit(built) + QStringLiteral("/PhFormat.str"));
+    ASSERT_TRUE(table.isFile()) << "the build laid no format table";
+    EXPECT_TRUE(table.size() > 0 && table.size() % 54 == 0) << table.size();
+    // A new one, laid out as the build does.
+    fs::copy(fs::path(built) / "SampPhot", fs::path(program.toStdString()) / "SampPhot", fs::copy_options::recursive);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(VT_MAKE_FORMAT_TABLE), {program}), 0);
+    auto printers = std::make_unique<printing::FakePrintBackend>();
+    printers->AddPrinter(QStringLiteral("Office Laser"));
+    printers->SetDefault(QStringLiteral("Office Laser"));
+    auto previousPrinters = printing::InstallBackend(std::move(printers));
+    InstallWorkspaceHost(MakeDefaultWorkspaceHost());
+    vt::test::PrompterScope prompts;
+
+    Main(QLatin1Char('"') + program + QStringLiteral("/SampPhot/SampleCol.jpg\""));
+
+    EXPECT_TRUE(prompts->MessageTexts().isEmpty()) << prompts->MessageTexts().join(QLatin1Char('|')).toStdString();
+    auto* w = qobject_cast<TrimAndRotate*>(StartupWorkspace());
+    ASSERT_NE(w, nullptr);
+    QStringList formats;
+    for (int i = 0; i < w->PhSizeCmb->count(); ++i) formats << w->PhSizeCmb->itemText(i);
+    EXPECT_EQ(formats, (QStringList{"30x40", "37x47", "40x60"}));
+    EXPECT_NE(w->LeadSource->Bitmap(), 0);
+    const QIcon icon = QApplication::windowIcon();
+    EXPECT_FALSE(icon.isNull());
+    for (QMdiSubWindow* child : gFrmMain->Area()->subWindowList())
+        EXPECT_EQ(child->windowIcon().cacheKey(), icon.cacheKey()) << child->widget()->objectName().toStdString();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(top->windowIcon().cacheKey(), icon.cacheKey()) << top->objectName().toStdString();
+    w->EndProgram = [] {};
+    delete gFrmMain;
+    gFrmMain = nullptr;
+    printing::InstallBackend(std::move(previousPrinters));
 }
 
 TEST_F(Startup, CommandLineAndShowTutorialDecideWhatFollowsTheStart)
