@@ -328,7 +328,7 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "JPEG load vs djpeg", "BM_JpegLoad/real_time", "BM_Djpeg/real_time", 1.25);
     PrintRatio(reporter, "PSD load vs TIFF load (6000x4000)", "BM_PsdLoad/real_time", "BM_TiffLoad/real_time", 2.0);
     PrintRatio(reporter, "16-bit TIFF load vs 8-bit (6000x4000)", "BM_Tiff16Load/real_time", "BM_TiffLoad/real_time", 2.0);
-    PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 0);
+    PrintRatio(reporter, "rotation 3.5 degrees", "BM_Rotate350/real_time", "BM_CopyPhoto/real_time", 10.9);
     PrintRatio(reporter, "resize to 1600 wide", "BM_Resize1600/real_time", "BM_CopyPhoto/real_time", 0);
     PrintRatio(reporter, "JPEG load vs copy", "BM_JpegLoad/real_time", "BM_CopyPhoto/real_time", 0);
     benchmark::Shutdown();
