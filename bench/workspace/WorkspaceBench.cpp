@@ -218,7 +218,9 @@ void BM_OvalCut(benchmark::State& state)
 vtbench::CountingPrompter* gPrompter = nullptr;
 
 // The workspace window over a client area of 1280 x 720 pixels with the 24 MP photo tilted by
-// 3 degrees under the frame of a 30 x 40 mm format, then trimmed or not.
+// 3 degrees under the frame of a 30 x 40 mm format, then trimmed or not. Both are made when
+// the first resize benchmark starts, after the others: with their pictures in the process,
+// the display-sized pictures of the redraws above come from fresh pages at every redraw.
 TrimAndRotate& PhotoWindow(bool trimmed)
 {
     auto make = [](bool trim) {
@@ -347,7 +349,6 @@ int main(int argc, char** argv)
     vtbench::InitializeRepeated(argc, argv);
     Photo();
     DisplayCopy();
-    PhotoWindow(true);
     vtbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nTargets\n");
