@@ -219,8 +219,9 @@ vtbench::CountingPrompter* gPrompter = nullptr;
 
 // The workspace window over a client area of 1280 x 720 pixels with the 24 MP photo tilted by
 // 3 degrees under the frame of a 30 x 40 mm format, then trimmed or not. Both are made when
-// the first resize benchmark starts, after the others: with their pictures in the process,
-// the display-sized pictures of the redraws above come from fresh pages at every redraw.
+// the first resize benchmark starts, after the redraws: once their pictures are in the
+// process, every display-sized picture of a redraw comes from freshly mapped pages, whose
+// page faults would be timed with it.
 TrimAndRotate& PhotoWindow(bool trimmed)
 {
     auto make = [](bool trim) {
