@@ -180,6 +180,24 @@ public:
     bool DragMovesFrame = false;        // a left drag moves the frame (else it resizes it)
     vt::workspace::FrameRect DrawnFrame;  // the frame as last drawn during a drag
     std::int16_t MarkPinCounter = 0;    // which pinned ruler mark was set last
+    // What the trimmed photo is cut from: the source's pixels (QImage::cacheKey, which changes
+    // with every change of them), the tilt and the frame in source pixels.
+    struct CutKey {
+        qint64 source = 0;
+        int tilt = 0;
+        QRectF rect;
+        bool operator==(const CutKey&) const = default;
+    };
+    // The trimmed photo at full resolution as the trim cut it, kept while the photo stays
+    // trimmed: fitting it to a changed display area resamples this cut instead of tilting and
+    // cutting the source again. A cut whose key no longer matches is cut anew; the untrimmed
+    // photo and the empty workspace keep none.
+    struct TrimmedCut {
+        imaging::Picture picture;
+        CutKey key;
+    };
+    TrimmedCut KeptCut;
+    CutKey CurrentCutKey() const;
     void ShowAdjustedCorrectedShapedImage(imaging::LeadControl* leadInput, imaging::LeadControl* leadOutput, std::int16_t rotateAngle,
                                           std::int16_t frameType);
     void ApplyAllSettings2Image(imaging::LeadControl* srcLead, imaging::LeadControl* dstLead);

@@ -441,6 +441,7 @@ void TrimAndRotate::Form_Unload(bool& cancel) {
     }
     Ignore([&] {
         for (imaging::LeadControl* c : {LeadSource, LeadDispl, LeadTemp, LeadShape, LeadDst}) c->FreeBitmap();
+        KeptCut = {};
         LEADDlg1.SetSavePicture(nullptr);
         LeadTwain->FreeBitmap();
         PhLead.ForEach([](int, imaging::LeadControl* c) { c->FreeBitmap(); });

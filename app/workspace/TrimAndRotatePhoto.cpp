@@ -238,6 +238,7 @@ void TrimAndRotate::ShowNoPhoto()
     LeadDispl->SetFrameVisible(false);
     if (AimFrame) AimFrame->Visible(false);
     for (imaging::LeadControl* c : {LeadTemp, LeadShape, LeadDst, LeadDisplTemp}) c->FreeBitmap();
+    KeptCut = {};
     LEADDlg1.SetSavePicture(nullptr);
     EnableImageTools();
     for (QWidget* w : {static_cast<QWidget*>(btnColorMode), static_cast<QWidget*>(btnAdjust),
@@ -285,6 +286,7 @@ void TrimAndRotate::Image_Transfer()
 {
     if (LeadSource->Bitmap() == 0) return;
     try {
+        KeptCut = {};  // the photo is shown untrimmed
         LeadDispl->hide();
         PixelAspect = float(LeadSource->ResolutionX()) / float(LeadSource->ResolutionY());
         RotateSlider->setEnabled(true);

@@ -302,6 +302,7 @@ void TrimAndRotate::LeadDispl_dblClick()
             const vt::workspace::TrimmedPhoto trimmed = vt::workspace::TrimToFrame(
                 LeadSource->Picture(), RotateSlider->value(), FramePixels(*this), LeadDispl->Picture().Width());
             TrimScale = trimmed.trimScale;
+            KeptCut = TrimmedCut{trimmed.picture, CurrentCutKey()};
             // The work copy becomes the trimmed picture fitted to the display area.
             const imaging::Picture work = FitToDisplayArea(*this, trimmed.picture);
             LeadTemp->SetBitmap(work);
@@ -352,17 +353,25 @@ void TrimAndRotate::RefitPhoto()
             LeadDispl->SetFrameRect(FrameLeft, FrameTop, FrameWidth, FrameHeight);
             ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, 0);
         } else {
-            // The trimmed photo cut again from the full-resolution source, as the trim cuts it;
-            // the frame and the trim scale stay, so that the printed photo does not change.
-            const imaging::Picture trimmed = vt::workspace::TiltAndTrim(
-                LeadSource->Picture(), RotateSlider->value(), vt::workspace::ScaledFrame(FramePixels(*this), TrimScale));
-            LeadTemp->SetBitmap(FitToDisplayArea(*this, trimmed));
+            // The full-resolution cut of the trim fitted again; the frame and the trim scale
+            // stay, so that the printed photo does not change. A cut kept from another source,
+            // tilt or frame is made again from the source, as the trim makes it.
+            const CutKey key = CurrentCutKey();
+            if (KeptCut.picture.IsEmpty() || !(KeptCut.key == key))
+                KeptCut = TrimmedCut{vt::workspace::TiltAndTrim(LeadSource->Picture(), key.tilt, key.rect), key};
+            LeadTemp->SetBitmap(FitToDisplayArea(*this, KeptCut.picture));
             ShowAdjustedCorrectedShapedImage(LeadTemp, LeadDispl, 0, gShapeType);
         }
         LeadDispl->show();
         RedrawRulers(true);
     });
     if (LeadDispl->Bitmap() != 0) LeadDispl->show();
+}
+
+TrimAndRotate::CutKey TrimAndRotate::CurrentCutKey() const
+{
+    return CutKey{LeadSource->Picture().Image().cacheKey(), RotateSlider->value(),
+                  vt::workspace::ScaledFrame(FramePixels(*this), TrimScale)};
 }
 
 void TrimAndRotate::btnCut_Click()

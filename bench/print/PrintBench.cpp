@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 
 #include "BenchReport.h"
+#include "WorkspaceSurroundings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,34 +50,7 @@
 
 namespace {
 
-// No question may stop a measurement: every prompt is counted and answered with its first
-// button, except the ones a benchmark expects (a text start and its answer). Save dialogs
-// answer with a file of `saveFolder` when one is set.
-class CountingPrompter final : public ui::Prompter {
-public:
-    int prompts = 0;
-    std::vector<std::pair<QString, ui::MsgResult>> expected;
-    QString saveFolder;
-    int saved = 0;
-    ui::MsgResult Message(const ui::MessageRequest& r) override
-    {
-        for (const auto& [start, answer] : expected)
-            if (r.text.startsWith(start)) return answer;
-        ++prompts;
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
-        return ui::MsgResult::OK;
-    }
-    std::optional<QString> Input(const ui::InputRequest&) override { return std::nullopt; }
-    std::optional<ui::FileAnswer> OpenFile(const ui::FileRequest&) override { return std::nullopt; }
-    std::optional<ui::FileAnswer> SaveFile(const ui::FileRequest&) override
-    {
-        if (saveFolder.isEmpty()) return std::nullopt;
-        const QString name = QStringLiteral("sheet%1.bmp").arg(++saved % 10);
-        return ui::FileAnswer{saveFolder + QLatin1Char('/') + name, name, 0};
-    }
-    std::optional<QString> Folder(const ui::FolderRequest&) override { return std::nullopt; }
-    std::optional<long> Colour(long initial, QWidget*) override { return initial; }
-};
+using vtbench::CountingPrompter;
 
 CountingPrompter* gPrompter = nullptr;
 int gControls = 0;  // preview controls of the rebuilt sheet
@@ -442,11 +416,6 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir settingsDir, programDir;
-    settings::SetStoreFolder(settingsDir.path());
-    gAppPath = programDir.path();
-    gPrvZoom = QStringLiteral("40%");
-    gOpenPhotoFrom = QStringLiteral("0");
     gPrintToFile = false;
     gPrintScale = 1.0f;
     gPhOffsetLeft = gPhOffsetTop = 567;
@@ -455,29 +424,8 @@ int main(int argc, char** argv)
     gOptimizePrint = false;
     gBlSgType = 0;
     gBlSgFontName = QStringLiteral("Sans");
-    gAimingFrameColor = QStringLiteral("255");
-    ui::InjectTwipsPerPixel(ui::TwipsPerPixel{15, 15});
-    gPhotoFormats.clear();
-    PhotoFormatRecord f;
-    f.Name = QStringLiteral("3x4");
-    f.Width = 30;
-    f.Height = 40;
-    f.Aspect = 0.75f;
-    f.Qty = 50;
-    f.Colour = 1;
-    gPhotoFormats.push_back(f);
-    for (const QString& name : {kCurrentProfile, kCurrentProfileBW})
-        settings::SaveSetting(gAppName, QStringLiteral("ImAdjustment"), name, kZeroAdjustment);
-    gSelectedImParamName = kCurrentProfile;
-    gSelectedImParamNameBW = kCurrentProfileBW;
-    auto backend = std::make_unique<printing::FakePrintBackend>();
-    backend->AddPrinter(QStringLiteral("Lab"));
-    backend->SetDefault(QStringLiteral("Lab"));
-    printing::InstallBackend(std::move(backend));
-    vt::print::GetPrinterSettings(QStringLiteral("Lab"), vt::print::PrinterDevMode);
-    auto prompter = std::make_unique<CountingPrompter>();
-    gPrompter = prompter.get();
-    ui::InstallPrompter(std::move(prompter));
+    QTemporaryDir settingsDir, programDir;
+    gPrompter = vtbench::SetUpWorkspaceSurroundings(settingsDir.path(), programDir.path(), 50);
 
     // Repeated runs by default: the figures take the medians, steadier on a busy machine.
     vtbench::InitializeRepeated(argc, argv);

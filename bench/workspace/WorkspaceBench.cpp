@@ -9,17 +9,24 @@
 //   BM_Shape*                       each frame shape on a 35 x 45 mm block at 300 dpi (target 3 ms)
 //   BM_OvalDisplay / BM_OvalCut     the oval (blur 10) on the display picture (10 ms) and on a
 //                                   2000 x 2600 cut of the photo (40 ms)
+//   BM_Resize*                      one step of a window resize (the client area 1280 x 720 <->
+//                                   1296 x 729) on the workspace window holding the 24 MP photo
+//                                   tilted by 3 degrees: trimmed at most 16 ms and at most 2x the
+//                                   same photo untrimmed (the ratio from BM_ResizeInTurns)
 // Each target prints one line ending in "met" or "MISSED" after the run.
 
 #include "workspace/DisplayPipeline.h"
 #include "workspace/FrameShapes.h"
 #include "workspace/SettingsLoader.h"
+#include "workspace/TrimAndRotate.h"
 
 #include "imaging/Transform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTemporaryDir>
 
 #include "BenchReport.h"
+#include "WorkspaceSurroundings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -208,6 +215,73 @@ void BM_OvalCut(benchmark::State& state)
     Shape(state, cut, kShapeOval);
 }
 
+vtbench::CountingPrompter* gPrompter = nullptr;
+
+// The workspace window over a client area of 1280 x 720 pixels with the 24 MP photo tilted by
+// 3 degrees under the frame of a 30 x 40 mm format, then trimmed or not. Both are made when
+// the first resize benchmark starts, after the redraws: once their pictures are in the
+// process, every display-sized picture of a redraw comes from freshly mapped pages, whose
+// page faults would be timed with it.
+TrimAndRotate& PhotoWindow(bool trimmed)
+{
+    auto make = [](bool trim) {
+        auto* w = new TrimAndRotate;
+        w->SetHostClientSize(QSize(1280, 720));
+        w->EndProgram = [] {};
+        w->Form_Load();
+        w->LeadSource->SetBitmap(Photo());
+        w->Image_Transfer();
+        w->RotateSlider->setValue(3);
+        if (trim) w->LeadDispl_dblClick();
+        return w;
+    };
+    static TrimAndRotate* trimmedWindow = make(true);
+    static TrimAndRotate* untrimmedWindow = make(false);
+    return trimmed ? *trimmedWindow : *untrimmedWindow;
+}
+
+// One step of a resize: the client area changes between two sizes a window manager's live
+// resize passes through; `wide` tells which of them the window has.
+void ResizeStep(TrimAndRotate& w, bool& wide)
+{
+    wide = !wide;
+    w.FitToHostClient(wide ? QSize(1296, 729) : QSize(1280, 720));
+}
+
+bool gTrimmedWide = false, gUntrimmedWide = false;
+
+void BM_ResizeTrimmed(benchmark::State& state)
+{
+    TrimAndRotate& w = PhotoWindow(true);
+    for (auto _ : state) ResizeStep(w, gTrimmedWide);
+}
+
+void BM_ResizeUntrimmed(benchmark::State& state)
+{
+    TrimAndRotate& w = PhotoWindow(false);
+    for (auto _ : state) ResizeStep(w, gUntrimmedWide);
+}
+
+// The two in turns, each timed on its own, for their ratio.
+void BM_ResizeInTurns(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    TrimAndRotate& trimmed = PhotoWindow(true);
+    TrimAndRotate& untrimmed = PhotoWindow(false);
+    Clock::duration t{}, u{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ResizeStep(trimmed, gTrimmedWide);
+        const auto t1 = Clock::now();
+        ResizeStep(untrimmed, gUntrimmedWide);
+        const auto t2 = Clock::now();
+        t += t1 - t0;
+        u += t2 - t1;
+    }
+    state.counters["trimmed_per_untrimmed"] =
+        std::chrono::duration<double>(t).count() / std::max(1e-12, std::chrono::duration<double>(u).count());
+}
+
 }  // namespace
 
 BENCHMARK(BM_CopyPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -223,6 +297,9 @@ BENCHMARK(BM_OutputBlockOval)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeBlock)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OvalDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OvalCut)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResizeTrimmed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResizeUntrimmed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResizeInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
@@ -263,7 +340,13 @@ void PrintTarget(const vtbench::MedianReporter& rep, const char* what, const std
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settingsDir, programDir;
+    gPrompter = vtbench::SetUpWorkspaceSurroundings(settingsDir.path(), programDir.path(), 2);
+    gAimingFrameType = QStringLiteral("1");
+    gColorMode = true;
+
     vtbench::InitializeRepeated(argc, argv);
     Photo();
     DisplayCopy();
@@ -285,6 +368,9 @@ int main(int argc, char** argv)
                     "BM_ShapeBlock/" + std::to_string(shape), 3);
     PrintTarget(reporter, "oval on the display picture 1600x1067", "BM_OvalDisplay", 10, "BM_CopyDisplay");
     PrintTarget(reporter, "oval on a 2000x2600 cut", "BM_OvalCut", 40);
+    PrintTarget(reporter, "resize with a trimmed, tilted photo", "BM_ResizeTrimmed", 16, "BM_ResizeUntrimmed", 2.0,
+                "BM_ResizeInTurns/real_time:trimmed_per_untrimmed");
+    if (gPrompter->prompts > 0) std::printf("%d unexpected prompts: figures not valid\n", gPrompter->prompts);
     benchmark::Shutdown();
     return 0;
 }

@@ -128,44 +128,136 @@ inline uchar Lerp(uchar a, uchar b, unsigned f)
     return uchar((a * (256 - f) + b * f) >> 8);
 }
 
+// Where a destination pixel takes the source from: 16.16 fixed point, so that the source
+// pixel is x >> 16 and the blend weight (x >> 8) & 255.
+constexpr int kFixedShift = 16;
+constexpr double kFixedOne = 65536.0;
+
+// The pixels of a row whose source pixel and its right and lower neighbours all lie in the
+// source, as 32-bit fixed-point positions: the first one's and the steps. Row offsets are
+// in pixels of the source's lines.
+struct InsideRun {
+    int sx, sy, stepX, stepY;
+};
+
+// The vectoriser takes this loop on in each variant below: the four source pixels of each
+// destination pixel are gathered, the blends run side by side.
+template <typename Px>
+[[gnu::always_inline]] inline void BlendInsideLoop(const Px* __restrict base, int stride, const InsideRun& run,
+                                                   Px* __restrict out, int n)
+{
+    const int sx = run.sx, sy = run.sy, stepX = run.stepX, stepY = run.stepY;
+    for (int x = 0; x < n; ++x) {
+        const int ax = sx + x * stepX, ay = sy + x * stepY;
+        const int at = (ay >> kFixedShift) * stride + (ax >> kFixedShift), below = at + stride;
+        const unsigned fx = unsigned(ax >> 8) & 255u, fy = unsigned(ay >> 8) & 255u;
+        out[x] = Lerp(Lerp(base[at], base[at + 1], fx), Lerp(base[below], base[below + 1], fx), fy);
+    }
+}
+
+VT_ROW_LOOP void BlendInside(const QRgb* base, int stride, const InsideRun& run, QRgb* out, int n)
+{
+    BlendInsideLoop(base, stride, run, out, n);
+}
+
+VT_ROW_LOOP void BlendInside(const uchar* base, int stride, const InsideRun& run, uchar* out, int n)
+{
+    BlendInsideLoop(base, stride, run, out, n);
+}
+
+// Floor of a / b for b > 0.
+inline qint64 FloorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The x of [0, n) with lo <= start + x * step < hi, an interval since the position moves
+// one way along the row; empty as [0, 0).
+struct Interval {
+    int first = 0, last = 0;
+    bool Empty() const { return first >= last; }
+};
+
+Interval Within(qint64 start, qint64 step, qint64 lo, qint64 hi, int n)
+{
+    if (lo >= hi) return {};
+    qint64 first = 0, last = n;
+    if (step > 0) {
+        first = -FloorDiv(start - lo, step);  // the ceilings of (lo - start) / step and
+        last = -FloorDiv(start - hi, step);   // (hi - start) / step
+    } else if (step < 0) {
+        first = FloorDiv(start - hi, -step) + 1;
+        last = FloorDiv(start - lo, -step) + 1;
+    } else if (start < lo || start >= hi) {
+        return {};
+    }
+    first = std::max<qint64>(first, 0);
+    last = std::min<qint64>(last, n);
+    if (first >= last) return {};
+    return {int(first), int(last)};
+}
+
+Interval Both(Interval a, Interval b)
+{
+    const Interval r{std::max(a.first, b.first), std::min(a.last, b.last)};
+    return r.Empty() ? Interval{} : r;
+}
+
 // Each destination pixel takes the source at its centre turned back, blended from the four
 // nearest source pixels; outside the source it takes the fill. `dst` receives the part of the
 // turned canvas (of `canvas` size) that starts at `origin`; the fixed-point steps make a
-// part identical to the same pixels of the whole canvas.
+// part identical to the same pixels of the whole canvas. The rows are worked in bands.
+//
+// Along a row the position moves in a straight line, so the row falls into five runs: fill,
+// pixels at the source's edge (a neighbour outside takes the fill), pixels well inside, the
+// other edge, fill. The pixels inside go through the vector loop.
 template <typename Px>
 void RotateRows(const QImage& src, QImage& dst, double cosA, double sinA, Px fill, QPoint origin, QSize canvas)
 {
     const int sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
     const double scx = sw / 2.0, scy = sh / 2.0, dcx = canvas.width() / 2.0, dcy = canvas.height() / 2.0;
-    constexpr double kOne = 65536.0;
-    const qint64 stepX = qint64(std::llround(cosA * kOne)), stepY = qint64(std::llround(-sinA * kOne));
+    const qint64 stepX = qint64(std::llround(cosA * kFixedOne)), stepY = qint64(std::llround(-sinA * kFixedOne));
     const qsizetype stride = src.bytesPerLine();
     const uchar* base = src.constBits();
-    for (int y = 0; y < dh; ++y) {
-        Px* out = reinterpret_cast<Px*>(dst.scanLine(y));
-        const double dy = y + origin.y() + 0.5 - dcy;
-        qint64 sx = std::llround(((0.5 - dcx) * cosA + dy * sinA + scx - 0.5) * kOne) + stepX * origin.x();
-        qint64 sy = std::llround((-(0.5 - dcx) * sinA + dy * cosA + scy - 0.5) * kOne) + stepY * origin.x();
-        for (int x = 0; x < dw; ++x, sx += stepX, sy += stepY) {
-            const qint64 x0 = sx >> 16, y0 = sy >> 16;
-            const unsigned fx = unsigned((sx >> 8) & 255), fy = unsigned((sy >> 8) & 255);
-            if (x0 >= 0 && y0 >= 0 && x0 + 1 < sw && y0 + 1 < sh) {
-                const Px* r0 = reinterpret_cast<const Px*>(base + y0 * stride) + x0;
-                const Px* r1 = reinterpret_cast<const Px*>(base + (y0 + 1) * stride) + x0;
-                out[x] = Lerp(Lerp(r0[0], r0[1], fx), Lerp(r1[0], r1[1], fx), fy);
-                continue;
-            }
-            if (x0 < -1 || y0 < -1 || x0 >= sw || y0 >= sh) {
-                out[x] = fill;
-                continue;
-            }
-            auto px = [&](qint64 xx, qint64 yy) -> Px {
-                if (xx < 0 || yy < 0 || xx >= sw || yy >= sh) return fill;
-                return reinterpret_cast<const Px*>(base + yy * stride)[xx];
+    constexpr qint64 kOne = qint64(1) << kFixedShift;
+    // Positions inside the source fit 32 bits when its sides are below 32768 pixels.
+    const bool narrow = sw < 32768 && sh < 32768 && stride / qsizetype(sizeof(Px)) * sh < (qint64(1) << 31);
+    const int linePixels = int(stride / qsizetype(sizeof(Px)));
+    ForRowBands(dst, dh, qint64(dw) * dh, [&](const BandRows& rows, int first, int last) {
+        for (int y = first; y < last; ++y) {
+            Px* out = reinterpret_cast<Px*>(rows.Line(y));
+            const double dy = y + origin.y() + 0.5 - dcy;
+            const qint64 sx0 = std::llround(((0.5 - dcx) * cosA + dy * sinA + scx - 0.5) * kFixedOne) + stepX * origin.x();
+            const qint64 sy0 = std::llround((-(0.5 - dcx) * sinA + dy * cosA + scy - 0.5) * kFixedOne) + stepY * origin.x();
+            // Some source pixel of the four in the source; all four in it.
+            const Interval touching = Both(Within(sx0, stepX, -kOne, sw * kOne, dw), Within(sy0, stepY, -kOne, sh * kOne, dw));
+            Interval inside = narrow ? Both(Within(sx0, stepX, 0, (sw - 1) * kOne, dw), Within(sy0, stepY, 0, (sh - 1) * kOne, dw))
+                                     : Interval{};
+            if (inside.Empty()) inside = {touching.last, touching.last};
+            auto edge = [&](int from, int to) {
+                qint64 sx = sx0 + stepX * from, sy = sy0 + stepY * from;
+                for (int x = from; x < to; ++x, sx += stepX, sy += stepY) {
+                    const qint64 x0 = sx >> kFixedShift, y0 = sy >> kFixedShift;
+                    const unsigned fx = unsigned((sx >> 8) & 255), fy = unsigned((sy >> 8) & 255);
+                    auto px = [&](qint64 xx, qint64 yy) -> Px {
+                        if (xx < 0 || yy < 0 || xx >= sw || yy >= sh) return fill;
+                        return reinterpret_cast<const Px*>(base + yy * stride)[xx];
+                    };
+                    out[x] = Lerp(Lerp(px(x0, y0), px(x0 + 1, y0), fx), Lerp(px(x0, y0 + 1), px(x0 + 1, y0 + 1), fx), fy);
+                }
             };
-            out[x] = Lerp(Lerp(px(x0, y0), px(x0 + 1, y0), fx), Lerp(px(x0, y0 + 1), px(x0 + 1, y0 + 1), fx), fy);
+            std::fill(out, out + touching.first, fill);
+            edge(touching.first, inside.first);
+            if (!inside.Empty()) {
+                const InsideRun run{int(sx0 + stepX * inside.first), int(sy0 + stepY * inside.first), int(stepX),
+                                    int(stepY)};
+                BlendInside(reinterpret_cast<const Px*>(base), linePixels, run, out + inside.first,
+                            inside.last - inside.first);
+            }
+            edge(inside.last, touching.last);
+            std::fill(out + touching.last, out + dw, fill);
         }
-    }
+    });
 }
 
 }  // namespace
