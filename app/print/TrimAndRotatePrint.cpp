@@ -110,7 +110,16 @@ void TrimAndRotate::CheckStoredPrinter()
         return;
     }
     printing::PrintBackend& backend = printing::Backend();
-    if (backend.Printers().isEmpty()) {
+    const bool noPrinter = backend.Printers().isEmpty();
+    if (noPrinter && PrintServiceSilent()) {
+        // A print service that does not answer says nothing of its printers: the stored
+        // printer stays the one to print on, and printing says what is wrong.
+        ShowPicture(PrintBtn, 6);
+        if (const QString name = printing::ModePrinterName(PrinterDevMode); !name.isEmpty())
+            printing::SetCurrentPrinter(name);
+        return;
+    }
+    if (noPrinter) {
         gPrinterAvailable = false;
         gPrintToFile = true;  // for this run only; not saved
         ShowPicture(PrintBtn, 7);
@@ -417,6 +426,15 @@ void TrimAndRotate::PrintSheets()
                    ui::MsgButtons::YesNo, ui::MsgIcon::Information) == ui::MsgResult::No)
         return;
     ui::BusyPointer busy;
+    // A page that could not be measured (the print service did not answer as the workspace
+    // came up) is measured now: the run ends with what is wrong, or lays the sheets out for
+    // the page and prints them.
+    if (!gPrinterAvailable) {
+        gPrinterAvailable = GetPageParameters();
+        if (!gPrinterAvailable) return;
+        ShowPrintPreview(false);
+        ui::SetMousePointer(ui::Pointer::Hourglass);
+    }
 
     PrintRequest request;
     request.Printer = printing::CurrentPrinter();
@@ -443,9 +461,14 @@ void TrimAndRotate::PrintSheets()
         SetCurrentError(failure);
         IntErrorMsg(failure.number, QString::fromStdString(failure.description));
         return;
-    case PrintOutcome::Waiting:
-        // The queue holds the job and prints it once it is started again: booked as printed.
+    case PrintOutcome::Stopped:
+        // The queue keeps the job and prints it once it is started again: booked as printed.
         ui::MsgBox(QStringLiteral("Принтер ") + request.Printer + QStringLiteral(" остановлен: задание ждёт в очереди"),
+                   ui::MsgButtons::OK, ui::MsgIcon::Exclamation);
+        break;
+    case PrintOutcome::Held:
+        // The queue took the job and holds it until it is released: booked as printed.
+        ui::MsgBox(QStringLiteral("Принтер ") + request.Printer + QStringLiteral(" задержал задание: задание ждёт в очереди"),
                    ui::MsgButtons::OK, ui::MsgIcon::Exclamation);
         break;
     case PrintOutcome::Printed:
