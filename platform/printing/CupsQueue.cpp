@@ -46,15 +46,54 @@ int ParseResolution(const char* text)
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The scheduler's name of a queue: an instance ("queue/instance") is a set of options of
 // its queue, not a queue of its own.
 QByteArray SchedulerName(const QString& queue) { return queue.section(QLatin1Char('/'), 0, 0).toUtf8(); }
 QByteArray InstanceName(const QString& queue) { return queue.section(QLatin1Char('/'), 1).toUtf8(); }
 const char* OrNull(const QByteArray& text) { return text.isEmpty() ? nullptr : text.constData(); }
+
+QByteArray PrinterUri(const QByteArray& name)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.constData());
+    return uri;
+}
+
+// A request about one queue, made by this user.
+ipp_t* QueueRequest(ipp_op_t op, const QByteArray& uri)
+{
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+bool Answered(ipp_t* response) { return response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING; }
+
+// The scheduler's reason for the request that failed last.
+QString LastError()
+{
+    const char* text = cupsLastErrorString();
+    if (text && *text) return QString::fromUtf8(text);
+    return QString::fromUtf8(ippErrorString(cupsLastError()));
+}
+
+// The user's printer of this name (a queue of the scheduler, an instance of one, or a printer
+// found on the network), or null. The scheduler is asked first itself: libcups, when its own
+// question fails, looks on the network through a connection of its own that no wait of ours
+// bounds; that is left for names the scheduler does not know.
+cups_dest_t* NamedDestination(ServiceLink& link, const QByteArray& name, const QByteArray& instance)
+{
+    static const char* const wanted[] = {"printer-name"};
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, PrinterUri(name));
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                  nullptr, wanted);
+    ipp_t* response = cupsDoRequest(link.Http(), request, "/");
+    ippDelete(response);
+    if (link.GaveUp()) return nullptr;
+    return cupsGetNamedDest(link.Http(), name.constData(), OrNull(instance));
+}
 
 }  // namespace
 
@@ -83,7 +122,7 @@ ServiceAnswer FindDestination(const QString& printer, bool& found)
     auto known = std::make_shared<bool>(false);
     const QByteArray name = SchedulerName(printer), instance = InstanceName(printer);
     const ServiceAnswer answer = AskService([known, name, instance](ServiceLink& link) {
-        cups_dest_t* dest = cupsGetNamedDest(link.Http(), name.constData(), OrNull(instance));
+        cups_dest_t* dest = NamedDestination(link, name, instance);
         *known = dest != nullptr;
         if (dest) cupsFreeDests(1, dest);
     });
@@ -101,7 +140,7 @@ std::unique_ptr<CupsQueue> CupsQueue::Open(const QString& queue, ServiceAnswer& 
     auto h = std::make_shared<Handles>();
     const QByteArray name = SchedulerName(queue), instance = InstanceName(queue);
     answer = AskService([h, name, instance](ServiceLink& link) {
-        h->dest = cupsGetNamedDest(link.Http(), name.constData(), OrNull(instance));
+        h->dest = NamedDestination(link, name, instance);
         if (!h->dest) return;
         h->info = cupsCopyDestInfo(link.Http(), h->dest);
         h->local = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
@@ -181,33 +220,6 @@ int CupsQueue::DefaultResolution() const
 }
 
 namespace {
-
-QByteArray PrinterUri(const QByteArray& name)
-{
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     name.constData());
-    return uri;
-}
-
-// A request about one queue, made by this user.
-ipp_t* QueueRequest(ipp_op_t op, const QByteArray& uri)
-{
-    ipp_t* request = ippNewRequest(op);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    return request;
-}
-
-bool Answered(ipp_t* response) { return response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING; }
-
-// The scheduler's reason for the request that failed last.
-QString LastError()
-{
-    const char* text = cupsLastErrorString();
-    if (text && *text) return QString::fromUtf8(text);
-    return QString::fromUtf8(ippErrorString(cupsLastError()));
-}
 
 QueueState AskState(http_t* http, const QByteArray& name)
 {

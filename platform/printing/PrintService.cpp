@@ -41,6 +41,9 @@ constexpr std::chrono::milliseconds kQuietWait{200};
 constexpr double kWaitSliceSeconds = 0.1;
 // How long past its deadline an exchange that has not ended is still waited for.
 constexpr std::chrono::milliseconds kOverrun{1000};
+// How long an exchange that has given up is waited for to end (libcups may go on with
+// questions of its own that it bounds itself) unless it withdraws a job.
+constexpr std::chrono::milliseconds kAfterGivingUp{200};
 
 // One exchange as its thread and the waiting thread share it.
 class Exchange final : public ServiceLink {
@@ -55,6 +58,8 @@ public:
     }
 
     http_t* Http() override { return http_; }
+    bool GaveUp() const override { return timedOut || cancelled; }
+    Clock::time_point GaveUpAt() const { return Clock::time_point(Clock::duration(gaveUpAt_.load())); }
     void Progress() override { SetDeadline(Clock::now() + wait); }
     bool Reconnect(std::chrono::milliseconds allowance) override
     {
@@ -70,7 +75,21 @@ public:
     void Cancel()
     {
         cancelled = true;
+        MarkGaveUp();
         if (!withdrawing) SetDeadline(Clock::now());
+    }
+
+    // Whether the waiting thread may stop waiting: the exchange has ended, or it gave up a
+    // moment ago and withdraws no job, or it has overrun its deadline.
+    bool WaitOver()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (finished) return true;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= Deadline() + kOverrun) return true;
+        return GaveUp() && !withdrawing && now >= GaveUpAt() + kAfterGivingUp;
     }
 
     // The thread's part: the connection, the work, the connection closed.
@@ -120,11 +139,18 @@ private:
         auto* self = static_cast<Exchange*>(data);
         if ((!self->cancelled || self->withdrawing) && Clock::now() < self->Deadline()) return 1;
         if (!self->cancelled) self->timedOut = true;
+        self->MarkGaveUp();
         return 0;
+    }
+    void MarkGaveUp()
+    {
+        Clock::rep none = 0;
+        gaveUpAt_.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
     }
 
     http_t* http_ = nullptr;
     std::atomic<Clock::rep> deadline_{0};
+    std::atomic<Clock::rep> gaveUpAt_{0};
 };
 
 void RunOnThread(std::shared_ptr<Exchange> exchange)
@@ -232,7 +258,7 @@ void WaitWithEvents(const std::shared_ptr<Exchange>& e, Clock::time_point starte
     });
     QTimer deadlineTimer;
     QObject::connect(&deadlineTimer, &QTimer::timeout, [&] {
-        if (Clock::now() >= e->Deadline() + kOverrun) loop.quit();
+        if (e->WaitOver()) loop.quit();
     });
     const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(
         started + std::chrono::milliseconds(kServiceProgressDelayMs) - Clock::now());
@@ -280,11 +306,11 @@ ServiceAnswer AskService(std::function<void(ServiceLink&)> work)
             WaitWithEvents(exchange, started);
             // The event loop ends before its time only when the program quits: the exchange
             // is given up then.
-            if (!Finished(*exchange) && Clock::now() < exchange->Deadline() + kOverrun) exchange->Cancel();
+            if (!exchange->WaitOver()) exchange->Cancel();
         }
         // The deadline moves on while the service takes data.
-        while (!Finished(*exchange) && Clock::now() < exchange->Deadline() + kOverrun)
-            WaitEnded(*exchange, exchange->Deadline() + kOverrun);
+        while (!exchange->WaitOver())
+            WaitEnded(*exchange, std::min(exchange->Deadline() + kOverrun, Clock::now() + kAfterGivingUp / 4));
     }
     const bool finished = Finished(*exchange);
     if (worker.joinable()) {

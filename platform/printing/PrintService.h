@@ -51,6 +51,9 @@ public:
     virtual http_t* Http() = 0;
     // The service took or gave data: its time to answer starts again.
     virtual void Progress() = 0;
+    // Whether the exchange has stopped waiting (the service left a wait unanswered, or the
+    // operator pressed "Отмена"): every further request fails at once.
+    virtual bool GaveUp() const = 0;
     // After a failed step: the connection is made anew (whatever it was in the middle of is
     // dropped) with `allowance` more to wait, also when the exchange has already given up.
     // False when no new connection could be made.
