@@ -159,7 +159,13 @@ void TrimAndRotate::ShowPrintPreview(bool append)
             ui::SetMousePointer(ui::Pointer::Default);
         }
     } finish{this};
-    if (!gPrinterAvailable && !gPrintToFile) return;
+    if (!gPrinterAvailable && !gPrintToFile) {
+        // A page left unmeasured by a print service that did not answer is measured by the
+        // print run, which says what is wrong: the print button takes a framed photo (or the
+        // batch) there.
+        if (PrintServiceSilent()) PrintBtn->setEnabled(BatchMode || !NotFramed);
+        return;
+    }
     ui::SetMousePointer(ui::Pointer::Hourglass);
     try {
         LayoutInputs in;

@@ -810,8 +810,9 @@ TEST_F(CupsQueueTest, StartUpWithASuspendedServiceReachesTheWorkspaceAndPrinting
 
         // The operator prints at once: the run asks the service anew and says why it ends.
         PutTrimmedPhoto(*w);
+        ASSERT_TRUE(w->PrintBtn->isEnabled());
         clock.restart();
-        w->PrintBtn_Click();
+        w->PrintBtn->click();
         EXPECT_LE(Since(clock), printing::kServiceWait + kRunSlack);
         EXPECT_EQ(prompts->Pending(), 0u);
         EXPECT_EQ(prompts->MessageTexts().last(),
@@ -823,7 +824,7 @@ TEST_F(CupsQueueTest, StartUpWithASuspendedServiceReachesTheWorkspaceAndPrinting
     // Once the service answers again, the print button measures the page, lays the sheet out
     // and prints it.
     const int jobsBefore = JobsOn(QStringLiteral("Photo"));
-    w->PrintBtn_Click();
+    w->PrintBtn->click();
     EXPECT_TRUE(gPrinterAvailable);
     EXPECT_EQ(gCups->WaitForJob(QStringLiteral("Photo"), std::chrono::seconds(60)), vt::print::kPrintJobName)
         << gCups->LogTail().toStdString();
