@@ -109,11 +109,12 @@ void TrimAndRotate::CheckStoredPrinter()
         ShowPicture(PrintBtn, 7);
         return;
     }
+    // A print service that did not answer as the program started, or does not now, says
+    // nothing of its printers: the stored printer stays the one to print on, and printing
+    // says what is wrong.
     printing::PrintBackend& backend = printing::Backend();
-    const bool noPrinter = backend.Printers().isEmpty();
-    if (noPrinter && PrintServiceSilent()) {
-        // A print service that does not answer says nothing of its printers: the stored
-        // printer stays the one to print on, and printing says what is wrong.
+    const bool noPrinter = PrintServiceSilent() || backend.Printers().isEmpty();
+    if (PrintServiceSilent()) {
         ShowPicture(PrintBtn, 6);
         if (const QString name = printing::ModePrinterName(PrinterDevMode); !name.isEmpty())
             printing::SetCurrentPrinter(name);

@@ -126,7 +126,7 @@ public:
     // The printer's property dialog, started from `mode`; true (and `mode` changed) on OK.
     virtual bool EditMode(const QString& printer, ModeBytes& mode, QWidget* owner) = 0;
     // The print service as the backend last found it. A service that did not answer is not
-    // asked again for a while (CreateContext always asks anew): meanwhile Printers() is
+    // asked again for a moment (CreateContext always asks anew): meanwhile Printers() is
     // empty and no printer can be opened.
     virtual ServiceStatus Service() const { return {}; }
 };

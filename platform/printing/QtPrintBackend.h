@@ -4,9 +4,10 @@
 //
 // Qt's own questions to the print service cannot be bounded: each is asked only right after
 // a bounded question of ours (PrintService.h) found the service answering and the printer
-// known. A service found silent is not asked again for kSilenceKept, so that the start-up
-// or a print run waits for it once; only a new device context (a print run, a measure)
-// asks it anew meanwhile.
+// known. A service found silent is not asked again for kSilenceKept, so that the questions
+// that follow at once (the default printer after the list, whether a printer can be opened
+// after its context could not be made) do not wait for it again; a new device context
+// always asks anew.
 
 #include "printing/PrintService.h"
 #include "printing/Printing.h"
@@ -44,6 +45,6 @@ private:
     mutable std::chrono::steady_clock::time_point silentSince_;
 };
 
-inline constexpr std::chrono::seconds kSilenceKept{15};
+inline constexpr std::chrono::seconds kSilenceKept{2};
 
 }  // namespace printing
