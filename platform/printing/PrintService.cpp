@@ -23,7 +23,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace printing {
@@ -39,6 +38,8 @@ std::atomic<std::int64_t> g_waitMs{kServiceWait.count()};
 constexpr std::chrono::milliseconds kQuietWait{200};
 // How often a wait of the connection asks whether to go on.
 constexpr double kWaitSliceSeconds = 0.1;
+// How often the waiting event loop looks whether the exchange has ended.
+constexpr int kEndPollMs = 20;
 // How long past its deadline an exchange that has not ended is still waited for.
 constexpr std::chrono::milliseconds kOverrun{1000};
 // How long an exchange that has given up is waited for to end (libcups may go on with
@@ -83,10 +84,7 @@ public:
     // moment ago and withdraws no job, or it has overrun its deadline.
     bool WaitOver()
     {
-        {
-            std::lock_guard lock(mutex);
-            if (finished) return true;
-        }
+        if (finished) return true;
         const Clock::time_point now = Clock::now();
         if (now >= Deadline() + kOverrun) return true;
         return GaveUp() && !withdrawing && now >= GaveUpAt() + kAfterGivingUp;
@@ -127,10 +125,10 @@ public:
     QString connectError;
     std::exception_ptr failure;
 
-    std::mutex mutex;
+    // The thread's end: what it wrote above may be read once this is set.
+    std::atomic<bool> finished{false};
+    std::mutex mutex;  // for the condition
     std::condition_variable ended;
-    bool finished = false;
-    QEventLoop* wakes = nullptr;
 
 private:
     // libcups asks after each slice of a wait without data whether to wait on.
@@ -159,22 +157,17 @@ void RunOnThread(std::shared_ptr<Exchange> exchange)
     {
         std::lock_guard lock(exchange->mutex);
         exchange->finished = true;
-        if (exchange->wakes) QMetaObject::invokeMethod(exchange->wakes, &QEventLoop::quit, Qt::QueuedConnection);
     }
     exchange->ended.notify_all();
 }
 
-bool Finished(Exchange& e)
-{
-    std::lock_guard lock(e.mutex);
-    return e.finished;
-}
+bool Finished(const Exchange& e) { return e.finished; }
 
 // Waits on the condition alone, until the exchange ends or `until`.
 bool WaitEnded(Exchange& e, Clock::time_point until)
 {
     std::unique_lock lock(e.mutex);
-    return e.ended.wait_until(lock, until, [&] { return e.finished; });
+    return e.ended.wait_until(lock, until, [&] { return Finished(e); });
 }
 
 // What is waited for, with "Отмена"; Escape and the close box cancel as well, and the
@@ -234,13 +227,9 @@ private:
 // Waits for the exchange with the event loop going on, the window shown after a moment.
 void WaitWithEvents(const std::shared_ptr<Exchange>& e, Clock::time_point started)
 {
+    if (Finished(*e)) return;
     QEventLoop loop;
     ui::InputGate gate;
-    {
-        std::lock_guard lock(e->mutex);
-        if (e->finished) return;
-        e->wakes = &loop;
-    }
     QPointer<QWidget> previous = QApplication::activeWindow();
     QPointer<ServiceWaitDialog> dialog;
     bool arrowPushed = false;
@@ -256,21 +245,18 @@ void WaitWithEvents(const std::shared_ptr<Exchange>& e, Clock::time_point starte
         dialog->show();
         ui::BringToFront(dialog);
     });
-    QTimer deadlineTimer;
-    QObject::connect(&deadlineTimer, &QTimer::timeout, [&] {
+    // The loop looks at the exchange itself: its thread never touches the loop.
+    QTimer endTimer;
+    QObject::connect(&endTimer, &QTimer::timeout, [&] {
         if (e->WaitOver()) loop.quit();
     });
     const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(
         started + std::chrono::milliseconds(kServiceProgressDelayMs) - Clock::now());
     showTimer.start(int(std::max<std::int64_t>(0, shown.count())));
-    deadlineTimer.start(50);
+    endTimer.start(kEndPollMs);
     if (!Finished(*e)) loop.exec();
-    {
-        std::lock_guard lock(e->mutex);
-        e->wakes = nullptr;
-    }
     showTimer.stop();
-    deadlineTimer.stop();
+    endTimer.stop();
     if (arrowPushed) QApplication::restoreOverrideCursor();
     const bool hadDialog = dialog != nullptr;
     delete dialog.data();
