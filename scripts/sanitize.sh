@@ -2,8 +2,9 @@
 # Builds the project and runs its tests under sanitizers, each kind in a build folder of its own:
 #   address: every test of the suite under AddressSanitizer with UndefinedBehaviorSanitizer;
 #   thread:  the tests that run threads of their own (the camera library and its platform layers,
-#            the mount watcher, the scanner's reader, the band work of the pixel loops and the
-#            pipelines over shared pictures) under ThreadSanitizer.
+#            the mount watcher, the scanner's reader, the band work of the pixel loops, the
+#            pipelines over shared pictures and the exchanges with the print service) under
+#            ThreadSanitizer.
 #   scripts/sanitize.sh [address|thread]...     (both when none is named)
 # BUILD names the folder prefix (build-asan, build-tsan), JOBS the parallel jobs (3).
 set -euo pipefail
@@ -13,7 +14,8 @@ PREFIX="${BUILD:-build}"
 kinds=("$@")
 if [ ${#kinds[@]} -eq 0 ]; then kinds=(address thread); fi
 thread_tests=(test_camera test_camera_control test_platform_com test_platform_registry test_platform_core
-              test_platform_sysinfo test_sources_scanner test_platform_bands test_workspace_shared_pixels)
+              test_platform_sysinfo test_sources_scanner test_platform_bands test_workspace_shared_pixels
+              test_print_cups)
 # The scanner's reader thread runs under ThreadSanitizer against the scripted device of
 # test_sources_scanner; SANE's own test backend starts threads from uninstrumented code, which
 # ThreadSanitizer cannot follow, so test_sources_scanning runs under AddressSanitizer only.

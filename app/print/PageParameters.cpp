@@ -60,11 +60,7 @@ void ComputePageParameters(const PageSettings& s, const QString& printer, ModeBy
         return;
     }
     auto dc = printing::Backend().CreateContext(printer);
-    if (!dc) {
-        long error = 0;
-        if (!printing::Backend().CanOpen(printer, error)) ShowPrinterOpenError(error);
-        RaiseError(kErrPrinterLink);
-    }
+    if (!dc) RaisePrinterUnavailable(printer, kErrPrinterLink);
     if (!SetPrinterSettings(printer, mode, *dc)) RaiseError(kErrPrinterLink);
     PrinterPageParams measured;
     if (GetPrinterPageParameters(*dc, measured, kScaleTwips) != 1) RaiseError(kErrPageParameters);

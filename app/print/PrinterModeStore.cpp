@@ -5,6 +5,7 @@
 #include "core/Numbers.h"
 #include "core/RecordFile.h"
 #include "ui/Prompter.h"
+#include "workspace/IntErrors.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,7 +20,7 @@ const QString kTitle = QStringLiteral("Vantorel");
 
 void LoadPrinterSettings(ModeBytes& mode, const std::filesystem::path& programFolder)
 {
-    if (printing::Backend().Printers().isEmpty()) {
+    if (printing::Backend().Printers().isEmpty() && !PrintServiceSilent()) {
         mode.assign(2, 0);
         return;
     }
@@ -63,6 +64,23 @@ void ShowModeRefused(const QString& deviceName)
                    QStringLiteral("Попробуйте восстановить свойства принтера в меню настройки печати"),
                ui::MsgButtons::OK, ui::MsgIcon::Critical, kTitle);
 }
+
+void RaisePrinterUnavailable(const QString& printer, long number)
+{
+    printing::PrintBackend& backend = printing::Backend();
+    long error = 0;
+    QString reason;
+    if (!backend.CanOpen(printer, error)) {
+        ShowPrinterOpenError(error);
+        if (const printing::ServiceStatus service = backend.Service(); service.state != printing::ServiceState::Answers)
+            reason = service.reason;
+        else if (!printer.isEmpty())
+            reason = QStringLiteral("Принтер ") + printer + QStringLiteral(" в системе не обнаружен");
+    }
+    RaiseError(number, DescriptionWithReason(number, reason));
+}
+
+bool PrintServiceSilent() { return printing::Backend().Service().state == printing::ServiceState::Silent; }
 
 bool SetPrinterSettings(const QString& deviceName, ModeBytes& mode, printing::DeviceContext& dc)
 {

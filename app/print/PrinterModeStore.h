@@ -23,7 +23,8 @@ inline constexpr const char* kPrinterModeFile = "PrntrIni.STR";
 extern ModeBytes PrinterDevMode;
 
 // Fills `mode` from PrntrIni.STR in `programFolder`, or from the current printer when the
-// file is missing or empty; two zero bytes when no printer is installed.
+// file is missing or empty; two zero bytes when no printer is installed. A print service
+// that does not answer says nothing of its printers: the stored mode is still loaded.
 void LoadPrinterSettings(ModeBytes& mode, const std::filesystem::path& programFolder);
 // Replaces PrntrIni.STR with the bytes of `mode` (temporary file, then rename).
 void SavePrinterSettings(const ModeBytes& mode, const std::filesystem::path& programFolder);
@@ -31,6 +32,12 @@ void SavePrinterSettings(const ModeBytes& mode, const std::filesystem::path& pro
 bool GetPrinterSettings(const QString& deviceName, ModeBytes& mode);
 // The message shown when a printer cannot be opened to take a mode.
 void ShowPrinterOpenError(long code);
+// Ends a step that could not make a device context for `printer`: the message above when the
+// printer cannot be opened, then error `number` with the reason under its text (the print
+// service does not answer or cannot be reached, or it does not know the printer).
+[[noreturn]] void RaisePrinterUnavailable(const QString& printer, long number);
+// Whether the print service did not answer when last asked, so that its printers are unknown.
+bool PrintServiceSilent();
 // The message of a mode that does not suit the printer's driver (another size or layout).
 void ShowModeRefused(const QString& deviceName);
 // Applies `mode` to `dc`: true when applied. Refusals show their message first.

@@ -74,11 +74,7 @@ PrintOutcome PrintSheetsOnPrinter(const PrintRequest& request, ErrorInfo& failur
     std::unique_ptr<printing::DeviceContext> dc;
     try {
         dc = printing::Backend().CreateContext(request.Printer);
-        if (!dc) {
-            long error = 0;
-            if (!printing::Backend().CanOpen(request.Printer, error)) ShowPrinterOpenError(error);
-            RaiseError(kErrPrinting);
-        }
+        if (!dc) RaisePrinterUnavailable(request.Printer, kErrPrinting);
         if (!request.Mode || !SetPrinterSettings(request.Printer, *request.Mode, *dc)) RaiseError(kErrPrinting);
         if (!dc->StartDoc(kPrintJobName)) RaiseJobRefused(*dc);
         for (int i = 1; i <= LastIndex(sheets); ++i) {
@@ -89,7 +85,12 @@ PrintOutcome PrintSheetsOnPrinter(const PrintRequest& request, ErrorInfo& failur
             if (!dc->EndPage()) RaiseJobRefused(*dc);
         }
         if (!dc->EndDoc()) RaiseJobRefused(*dc);
-        return dc->JobWaits() ? PrintOutcome::Waiting : PrintOutcome::Printed;
+        switch (dc->JobWaits()) {
+        case printing::JobWait::Held: return PrintOutcome::Held;
+        case printing::JobWait::Stopped: return PrintOutcome::Stopped;
+        case printing::JobWait::None: break;
+        }
+        return PrintOutcome::Printed;
     } catch (...) {
         failure = CurrentErrorInfo();
         if (dc) dc->Abort();

@@ -4,7 +4,8 @@
 // printable area's corner); a signature is its text drawn on a white area of the item's
 // size. One job, one page per sheet. Every step of the job is checked: a refused job is
 // aborted and reported with the print system's reason, and nothing of it may be booked; a
-// job that a stopped queue took is printed as far as the program goes, and said to wait.
+// job that a stopped queue took, or that its queue holds, is printed as far as the program
+// goes, and said to wait.
 
 #include "core/NumberedError.h"
 #include "print/PrintCounter.h"
@@ -37,7 +38,8 @@ void RenderBlock(const BlockPlan& block, const BlockPictureSource& picture, prin
 
 enum class PrintOutcome {
     Printed,        // every sheet went into the job and the job was accepted
-    Waiting,        // accepted, but the job waits in a stopped queue (or is held)
+    Held,           // accepted, but the queue holds the job until it is released
+    Stopped,        // accepted, but the job waits in a stopped queue
     NothingToPrint, // the layout has no sheet: no job was started
     Failed,         // `failure` says why; the job was aborted and the device freed
 };

@@ -109,8 +109,18 @@ void TrimAndRotate::CheckStoredPrinter()
         ShowPicture(PrintBtn, 7);
         return;
     }
+    // A print service that did not answer as the program started, or does not now, says
+    // nothing of its printers: the stored printer stays the one to print on, and printing
+    // says what is wrong.
     printing::PrintBackend& backend = printing::Backend();
-    if (backend.Printers().isEmpty()) {
+    const bool noPrinter = PrintServiceSilent() || backend.Printers().isEmpty();
+    if (PrintServiceSilent()) {
+        ShowPicture(PrintBtn, 6);
+        if (const QString name = printing::ModePrinterName(PrinterDevMode); !name.isEmpty())
+            printing::SetCurrentPrinter(name);
+        return;
+    }
+    if (noPrinter) {
         gPrinterAvailable = false;
         gPrintToFile = true;  // for this run only; not saved
         ShowPicture(PrintBtn, 7);
@@ -150,7 +160,13 @@ void TrimAndRotate::ShowPrintPreview(bool append)
             ui::SetMousePointer(ui::Pointer::Default);
         }
     } finish{this};
-    if (!gPrinterAvailable && !gPrintToFile) return;
+    if (!gPrinterAvailable && !gPrintToFile) {
+        // A page left unmeasured by a print service that did not answer is measured by the
+        // print run, which says what is wrong: the print button takes a framed photo (or the
+        // batch) there.
+        if (PrintServiceSilent()) PrintBtn->setEnabled(BatchMode || !NotFramed);
+        return;
+    }
     ui::SetMousePointer(ui::Pointer::Hourglass);
     try {
         LayoutInputs in;
@@ -417,6 +433,15 @@ void TrimAndRotate::PrintSheets()
                    ui::MsgButtons::YesNo, ui::MsgIcon::Information) == ui::MsgResult::No)
         return;
     ui::BusyPointer busy;
+    // A page that could not be measured (the print service did not answer as the workspace
+    // came up) is measured now: the run ends with what is wrong, or lays the sheets out for
+    // the page and prints them.
+    if (!gPrinterAvailable) {
+        gPrinterAvailable = GetPageParameters();
+        if (!gPrinterAvailable) return;
+        ShowPrintPreview(false);
+        ui::SetMousePointer(ui::Pointer::Hourglass);
+    }
 
     PrintRequest request;
     request.Printer = printing::CurrentPrinter();
@@ -443,9 +468,14 @@ void TrimAndRotate::PrintSheets()
         SetCurrentError(failure);
         IntErrorMsg(failure.number, QString::fromStdString(failure.description));
         return;
-    case PrintOutcome::Waiting:
-        // The queue holds the job and prints it once it is started again: booked as printed.
+    case PrintOutcome::Stopped:
+        // The queue keeps the job and prints it once it is started again: booked as printed.
         ui::MsgBox(QStringLiteral("Принтер ") + request.Printer + QStringLiteral(" остановлен: задание ждёт в очереди"),
+                   ui::MsgButtons::OK, ui::MsgIcon::Exclamation);
+        break;
+    case PrintOutcome::Held:
+        // The queue took the job and holds it until it is released: booked as printed.
+        ui::MsgBox(QStringLiteral("Принтер ") + request.Printer + QStringLiteral(" задержал задание: задание ждёт в очереди"),
                    ui::MsgButtons::OK, ui::MsgIcon::Exclamation);
         break;
     case PrintOutcome::Printed:

@@ -339,6 +339,10 @@ void frmPrinterSetup::Form_Load()
     const bool loaded = ShowErrors([&] {
         // 6. The destination list starts with printing to files.
         const QStringList printers = printing::Backend().Printers();
+        // A print service that does not answer offers no printer: that is said first.
+        if (printers.isEmpty() && PrintServiceSilent())
+            IntErrorMsg(kErrPrinterLink, QString::fromStdString(DescriptionWithReason(
+                                             kErrPrinterLink, printing::Backend().Service().reason)));
         cmbPrinterName->blockSignals(true);
         cmbPrinterName->addItem(QStringLiteral("Печать в файл"));
         // 7. The installed printers.

@@ -2,6 +2,7 @@
 
 #include "core/NumberedError.h"
 #include "core/Numbers.h"
+#include "print/PrinterModeStore.h"
 #include "settings/Settings.h"
 #include "ui/Prompter.h"
 
@@ -600,7 +601,9 @@ void TrimAndRotate::Form_Load() {
     // Printer check.
     Step([&] { CheckStoredPrinter(); });
 
-    Step([&] { gPrinterAvailable = GetPageParameters(); });
+    // A print service that did not answer leaves the page unmeasured, without a word: the
+    // print run measures it and says what is wrong.
+    Step([&] { gPrinterAvailable = (gPrintToFile || !vt::print::PrintServiceSilent()) && GetPageParameters(); });
 
     Step([&] { Layout.SingleSheets = vt::print::EmptySheetList(); });
 

@@ -14,6 +14,7 @@
 #include "workspace/frmSplash.h"
 
 #include "imaging/LeadControl.h"
+#include "printing/PrintService.h"
 #include "ui/Units.h"
 #include "ui/Windows.h"
 
@@ -79,6 +80,9 @@ void Main(const QString& commandLine)
     ShowErrors([&] { LoadSettings(gAppName); });
     ShowErrors([&] { SetSupportedCameras(); });
     IgnoreErrors([&] { RemoveLeftoverTemporaryFiles(); });
+    // Until the workspace is up, the print service is waited for only briefly: one that does
+    // not answer leaves the printers unknown, and printing says so.
+    printing::SetServiceWait(printing::kStartupServiceWait);
     ShowErrors([&] { LoadPrinterSettings(); });
     ShowErrors([&] { gFrmMain->MDIForm_Load(); });
     ShowErrors([&] {
@@ -104,6 +108,7 @@ void Main(const QString& commandLine)
         ui::DoEvents();
     });
     ShowErrors([&] { g_workspace = CurrentWorkspaceHost().Create(*gFrmMain); });
+    printing::SetServiceWait(printing::kServiceWait);
     ShowErrors([&] {
         if (g_workspace) {
             g_workspace->show();

@@ -2,10 +2,13 @@
 // What a CUPS queue tells of itself that Qt's printer information does not: its default
 // paper with that paper's unprintable margins, the margins of any other paper it offers,
 // and its default orientation and resolution. Asked of the scheduler that CUPS_SERVER (or
-// the client configuration) names, once when the queue is opened. Also the queue's state at
-// the moment, and the submission of a job whose answer tells whether the queue took it.
+// the client configuration) names, once when the queue is opened. Also the printers the
+// scheduler offers, the queue's state at the moment, and the submission of a job whose
+// answer tells whether the queue took it. Every question is one bounded exchange with the
+// print service (PrintService.h).
 
-#include "printing/PrinterMode.h"
+#include "printing/PrintService.h"
+#include "printing/Printing.h"
 
 #include <QByteArray>
 #include <QMarginsF>
@@ -25,10 +28,21 @@ struct QueueMedia {
     QMarginsF marginsMm;
 };
 
+// The printers the scheduler offers as Qt names them (a queue, or "queue/instance" for an
+// instance of the user's), and the default one (empty when there is none).
+struct Destinations {
+    QStringList names;
+    QString defaultName;
+};
+ServiceAnswer ListDestinations(Destinations& found);
+// Whether the scheduler knows `printer` (a queue, or "queue/instance").
+ServiceAnswer FindDestination(const QString& printer, bool& found);
+
 class CupsQueue {
 public:
-    // The queue, or nullptr when the scheduler does not know it or does not answer.
-    static std::unique_ptr<CupsQueue> Open(const QString& queue);
+    // The queue (or the instance), or nullptr when the scheduler does not know it or does not
+    // answer; `answer` tells which.
+    static std::unique_ptr<CupsQueue> Open(const QString& queue, ServiceAnswer& answer);
     ~CupsQueue();
     CupsQueue(const CupsQueue&) = delete;
     CupsQueue& operator=(const CupsQueue&) = delete;
@@ -45,12 +59,13 @@ public:
 
 private:
     struct Handles;
-    explicit CupsQueue(std::unique_ptr<Handles> h);
-    std::unique_ptr<Handles> h_;
+    explicit CupsQueue(std::shared_ptr<Handles> h);
+    std::shared_ptr<Handles> h_;
 };
 
 // A queue's state as the scheduler tells it at the moment of asking.
 struct QueueState {
+    ServiceAnswer service;  // how the exchange ended
     bool answered = false;  // the scheduler knows the queue and answered
     bool accepting = true;  // the queue takes new jobs
     bool stopped = false;   // the queue holds its jobs until it is started again
@@ -60,13 +75,14 @@ QueueState AskQueueState(const QString& queue);
 
 // What became of a document handed to a queue.
 struct Submission {
-    int jobId = 0;       // 0 when the scheduler refused the job
-    QString refusal;     // the scheduler's reason when it refused
-    bool waits = false;  // taken, but held or queued on a stopped queue
+    int jobId = 0;                 // 0 when the job was not taken
+    QString refusal;               // why not: the scheduler's reason, or the service's state
+    JobWait wait = JobWait::None;  // taken, but held, or queued on a stopped queue
 };
 using JobOptions = std::vector<std::pair<QByteArray, QByteArray>>;
-// Hands a finished PDF file to the queue as one job titled `title`; a job that cannot be
-// completed is cancelled.
+// Hands a finished PDF file to the queue as one job titled `title`. A job that cannot be
+// completed (refused, its document cut short, or the service falling silent) is withdrawn
+// without its document being finished; when even that fails, the refusal says so.
 Submission SubmitPdf(const QString& queue, const QString& pdfFile, const QString& title, const JobOptions& options);
 
 // Margins of a paper fed portrait, as they lie on the page turned the given way: a

@@ -128,7 +128,7 @@ public:
 
     bool StartDoc(const QString& documentName) override
     {
-        waits_ = false;
+        waits_ = JobWait::None;
         if (job_) return false;
         if (Printer().refuseStartDoc) return Refuse();
         RecordedJob j;
@@ -180,7 +180,8 @@ public:
         if (!job_) return false;
         if (Printer().refuseEndDoc) return Refuse();
         Job().ended = true;
-        Job().waiting = waits_ = Printer().stopped;
+        Job().waiting = Printer().stopped;
+        waits_ = Printer().stopped ? JobWait::Stopped : JobWait::None;
         job_ = 0;
         return true;
     }
@@ -194,7 +195,7 @@ public:
     }
 
     QString Refusal() const override { return refusal_; }
-    bool JobWaits() const override { return waits_; }
+    JobWait JobWaits() const override { return waits_; }
 
 private:
     bool Refuse()
@@ -211,7 +212,7 @@ private:
     std::size_t job_ = 0;  // 1-based index into the backend's jobs while one is open
     bool pageOpen_ = false;
     QString refusal_;
-    bool waits_ = false;
+    JobWait waits_ = JobWait::None;
 };
 
 std::unique_ptr<DeviceContext> FakePrintBackend::CreateContext(const QString& printer)

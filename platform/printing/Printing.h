@@ -24,9 +24,30 @@ class QWidget;
 
 namespace printing {
 
-// Error codes a backend reports when a printer cannot be reached.
+// Error codes a backend reports when a printer cannot be reached: it is not known, the
+// print service does not answer in time, or no print service can be reached.
 inline constexpr long kErrorInvalidPrinterName = 1801;
 inline constexpr long kErrorInsufficientBuffer = 122;
+inline constexpr long kErrorTimeout = 1460;
+inline constexpr long kErrorServerUnavailable = 1722;
+
+// The print service as the last exchange with it found it.
+enum class ServiceState {
+    Answers,
+    Unreachable,  // no service can be reached: there are no printers to be had
+    Silent,       // it did not answer in time (or the operator stopped waiting): its printers are unknown
+};
+struct ServiceStatus {
+    ServiceState state = ServiceState::Answers;
+    QString reason;  // in words for the operator, when it does not answer
+};
+
+// How a job the print system took waits, if it does.
+enum class JobWait {
+    None,
+    Held,     // the queue holds it until it is released
+    Stopped,  // the queue is stopped: it prints once the queue is started again
+};
 
 // The device capabilities the program reads, in device pixels and dots per inch.
 struct DeviceCaps {
@@ -80,9 +101,9 @@ public:
     // Why the print system refused the last step that failed (StartDoc, EndDoc), in its own
     // words; empty when it gave no reason.
     virtual QString Refusal() const = 0;
-    // After an EndDoc that succeeded: the system took the job, but it waits (held, or in a
-    // stopped queue) until the queue is started again.
-    virtual bool JobWaits() const = 0;
+    // After an EndDoc that succeeded: whether the system, having taken the job, holds it or
+    // keeps it in a stopped queue.
+    virtual JobWait JobWaits() const = 0;
 };
 
 class PrintBackend {
@@ -104,6 +125,10 @@ public:
     virtual std::unique_ptr<DeviceContext> CreateContext(const QString& printer) = 0;
     // The printer's property dialog, started from `mode`; true (and `mode` changed) on OK.
     virtual bool EditMode(const QString& printer, ModeBytes& mode, QWidget* owner) = 0;
+    // The print service as the backend last found it. A service that did not answer is not
+    // asked again for a moment (CreateContext always asks anew): meanwhile Printers() is
+    // empty and no printer can be opened.
+    virtual ServiceStatus Service() const { return {}; }
 };
 
 // The backend in use (the Qt one until another is installed) and the current printer

@@ -3,13 +3,22 @@
 #include "printing/CupsQueue.h"
 #include "printing/ModeDialog.h"
 
+#include "core/NumberedError.h"
+
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 namespace printing {
 
@@ -134,7 +143,7 @@ ModeChoices ChoicesOf(const QString& printer, bool pdf)
 }
 
 // The options a queue's job carries: the paper by the queue's own name for it, the sides,
-// and landscape for a turned page.
+// and the orientation of the page as drawn, also when it is the queue's default.
 JobOptions JobOptionsOf(const QPrinter& printer)
 {
     JobOptions options;
@@ -149,8 +158,41 @@ JobOptions JobOptionsOf(const QPrinter& printer)
     case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
     default: options.emplace_back("sides", "one-sided"); break;
     }
-    if (layout.orientation() == QPageLayout::Landscape) options.emplace_back("landscape", QByteArray());
+    options.emplace_back("orientation-requested", layout.orientation() == QPageLayout::Landscape
+                                                      ? QByteArray::number(IPP_ORIENT_LANDSCAPE)
+                                                      : QByteArray::number(IPP_ORIENT_PORTRAIT));
     return options;
+}
+
+// Where spool files go: the temporary folder, and the system's own when that one cannot take
+// them (Qt names no folder at all for a TMPDIR that does not exist).
+QStringList SpoolFolders()
+{
+    QStringList folders;
+    if (const QString temp = QDir::tempPath(); !temp.isEmpty()) folders << temp;
+    if (!folders.contains(QStringLiteral("/tmp"))) folders << QStringLiteral("/tmp");
+    return folders;
+}
+
+// What is wrong with a spool file as Qt's PDF engine wrote it (the engine does not report a
+// write that failed): it must end with its trailer, and the trailer's offset of the
+// cross-reference table must point at that table, which a lost write moves. Empty when the
+// file is whole.
+QString SpoolDefect(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+    // What the file system has only taken into its cache fails now if at all.
+    if (::fdatasync(file.handle()) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    const QString cut = QStringLiteral("Файл задания записан не полностью");
+    const qint64 size = file.size();
+    if (!file.seek(std::max<qint64>(0, size - 64))) return cut;
+    static const QRegularExpression trailer(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch match = trailer.match(QString::fromLatin1(file.read(64)));
+    if (!match.hasMatch()) return cut;
+    const qint64 table = match.captured(1).toLongLong();
+    if (table <= 0 || table >= size || !file.seek(table) || file.read(4) != "xref") return cut;
+    return {};
 }
 
 // A printer object for one queue (or the PDF file). It prints on the whole sheet and
@@ -160,8 +202,9 @@ JobOptions JobOptionsOf(const QPrinter& printer)
 // is then handed to the queue: the scheduler's answer says whether it took the job.
 class QtContext final : public DeviceContext {
 public:
-    QtContext(const QString& printer, const QString& pdfFile)
-        : printer_(QPrinter::HighResolution), name_(printer), pdf_(!pdfFile.isEmpty())
+    // The PDF file's context (`queue` null), or an opened queue's.
+    QtContext(const QString& printer, const QString& pdfFile, std::unique_ptr<CupsQueue> queue)
+        : printer_(QPrinter::HighResolution), name_(printer), pdf_(!pdfFile.isEmpty()), queue_(std::move(queue))
     {
         if (pdf_) {
             printer_.setOutputFormat(QPrinter::PdfFormat);
@@ -169,7 +212,6 @@ public:
             printer_.setResolution(600);
             printer_.setPageSize(QPageSize(QPageSize::A4));
         } else {
-            queue_ = CupsQueue::Open(printer);
             UseQueueDefaults(printer_, printer, queue_.get());
         }
         printer_.setFullPage(true);
@@ -211,7 +253,7 @@ public:
     {
         if (painter_.isActive()) return false;
         refusal_.clear();
-        waits_ = false;
+        waits_ = JobWait::None;
         if (!pdf_ && !OpenSpool()) return false;
         printer_.setDocName(documentName);
         pages_ = 0;
@@ -270,10 +312,17 @@ public:
             return false;
         }
         if (pdf_) return true;
+        // A document the spool file does not hold whole goes nowhere.
+        if (const QString cut = SpoolDefect(spool_->fileName()); !cut.isEmpty()) {
+            refusal_ = QString::fromStdString(
+                vt::FileFailureText(vt::FileAction::Write, spool_->fileName().toStdString(), cut.toStdString()));
+            spool_.reset();
+            return false;
+        }
         const Submission job = SubmitPdf(name_, spool_->fileName(), printer_.docName(), JobOptionsOf(printer_));
         spool_.reset();
         refusal_ = job.refusal;
-        waits_ = job.waits;
+        waits_ = job.wait;
         return job.jobId > 0;
     }
 
@@ -288,25 +337,35 @@ public:
     }
 
     QString Refusal() const override { return refusal_; }
-    bool JobWaits() const override { return waits_; }
+    JobWait JobWaits() const override { return waits_; }
 
 private:
-    // A queue that no longer takes jobs is refused at once; otherwise the job is drawn into
-    // a fresh spool file (whose name has no ".pdf": the printer stays the queue's).
+    // A queue that no longer takes jobs, or a service that does not answer, is refused at
+    // once; otherwise the job is drawn into a fresh spool file (whose name has no ".pdf": the
+    // printer stays the queue's) in the temporary folder, or in the system's own when that
+    // one cannot take it.
     bool OpenSpool()
     {
         const QueueState state = AskQueueState(name_);
+        if (!state.service.Answered()) {
+            refusal_ = state.service.reason;
+            return false;
+        }
         if (state.answered && !state.accepting) {
             refusal_ = QStringLiteral("Принтер ") + name_ + QStringLiteral(" не принимает задания");
             if (!state.message.isEmpty()) refusal_ += QStringLiteral(": ") + state.message;
             return false;
         }
-        spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vantorel-job-XXXXXX"));
-        if (!spool_->open()) {
-            refusal_ = spool_->errorString();
+        for (const QString& folder : SpoolFolders()) {
+            const QString name = folder + QStringLiteral("/vantorel-job-XXXXXX");
+            spool_ = std::make_unique<QTemporaryFile>(name);
+            if (spool_->open()) break;
+            refusal_ = QString::fromStdString(vt::FileFailureText(vt::FileAction::Write, name.toStdString(),
+                                                                   spool_->errorString().toStdString()));
             spool_.reset();
-            return false;
         }
+        if (!spool_) return false;
+        refusal_.clear();
         spool_->close();
         printer_.setOutputFileName(spool_->fileName());
         return true;
@@ -346,35 +405,64 @@ private:
     int pages_ = 0;
     std::unique_ptr<QTemporaryFile> spool_;  // the open job's document (queues only)
     QString refusal_;
-    bool waits_ = false;
+    JobWait waits_ = JobWait::None;
 };
 
 }  // namespace
 
 QtPrintBackend::QtPrintBackend(QString pdfFile) : pdfFile_(std::move(pdfFile)) {}
 
+bool QtPrintBackend::Note(const ServiceAnswer& answer) const
+{
+    switch (answer.outcome) {
+    case ServiceOutcome::Answered: service_ = {}; return true;
+    case ServiceOutcome::Unreachable: service_ = {ServiceState::Unreachable, answer.reason}; return false;
+    case ServiceOutcome::Silent:
+    case ServiceOutcome::Cancelled: break;
+    }
+    service_ = {ServiceState::Silent, answer.reason};
+    silentSince_ = std::chrono::steady_clock::now();
+    return false;
+}
+
+bool QtPrintBackend::KeptSilent() const
+{
+    return service_.state == ServiceState::Silent && std::chrono::steady_clock::now() - silentSince_ < kSilenceKept;
+}
+
 QStringList QtPrintBackend::Printers() const
 {
     if (!pdfFile_.isEmpty()) return {kPdfPrinterName};
-    return QPrinterInfo::availablePrinterNames();
+    Destinations found;
+    if (KeptSilent() || !Note(ListDestinations(found))) return {};
+    return found.names;
 }
 
 QString QtPrintBackend::DefaultPrinter() const
 {
     if (!pdfFile_.isEmpty()) return kPdfPrinterName;
-    return QPrinterInfo::defaultPrinterName();
+    Destinations found;
+    if (KeptSilent() || !Note(ListDestinations(found))) return {};
+    return found.defaultName;
 }
 
 bool QtPrintBackend::Exists(const QString& printer) const
 {
     if (!pdfFile_.isEmpty()) return printer == kPdfPrinterName;
-    return !printer.isEmpty() && !QPrinterInfo::printerInfo(printer).isNull();
+    bool found = false;
+    if (printer.isEmpty() || KeptSilent()) return false;
+    Note(FindDestination(printer, found));
+    return found;
 }
 
 bool QtPrintBackend::CanOpen(const QString& printer, long& error) const
 {
     if (Exists(printer)) return true;
-    error = kErrorInvalidPrinterName;
+    switch (service_.state) {
+    case ServiceState::Silent: error = kErrorTimeout; break;
+    case ServiceState::Unreachable: error = kErrorServerUnavailable; break;
+    case ServiceState::Answers: error = kErrorInvalidPrinterName; break;
+    }
     return false;
 }
 
@@ -393,17 +481,21 @@ int QtPrintBackend::ModeSize(const QString& printer) const { return Exists(print
 
 std::optional<ModeBytes> QtPrintBackend::CurrentMode(const QString& printer) const
 {
-    if (!Exists(printer)) return std::nullopt;
-    QPrinter p(QPrinter::HighResolution);
     if (!pdfFile_.isEmpty()) {
+        if (!Exists(printer)) return std::nullopt;
+        QPrinter p(QPrinter::HighResolution);
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setResolution(600);
         p.setPageSize(QPageSize(QPageSize::A4));
-    } else {
-        // The queue's defaults, as a job without a mode of ours would get them.
-        const auto queue = CupsQueue::Open(printer);
-        UseQueueDefaults(p, printer, queue.get());
+        return EncodeMode(ModeOf(p, printer));
     }
+    // The queue's defaults, as a job without a mode of ours would get them.
+    if (printer.isEmpty() || KeptSilent()) return std::nullopt;
+    ServiceAnswer answer;
+    const auto queue = CupsQueue::Open(printer, answer);
+    if (!Note(answer) || !queue) return std::nullopt;
+    QPrinter p(QPrinter::HighResolution);
+    UseQueueDefaults(p, printer, queue.get());
     return EncodeMode(ModeOf(p, printer));
 }
 
@@ -447,8 +539,13 @@ bool QtPrintBackend::MergeMode(const QString& printer, ModeBytes& mode) const
 
 std::unique_ptr<DeviceContext> QtPrintBackend::CreateContext(const QString& printer)
 {
-    if (!Exists(printer)) return nullptr;
-    return std::make_unique<QtContext>(printer, pdfFile_);
+    if (!pdfFile_.isEmpty()) return Exists(printer) ? std::make_unique<QtContext>(printer, pdfFile_, nullptr) : nullptr;
+    // A new context asks the service anew, also when it was found silent a moment ago.
+    if (printer.isEmpty()) return nullptr;
+    ServiceAnswer answer;
+    auto queue = CupsQueue::Open(printer, answer);
+    if (!Note(answer) || !queue) return nullptr;
+    return std::make_unique<QtContext>(printer, QString(), std::move(queue));
 }
 
 bool QtPrintBackend::EditMode(const QString& printer, ModeBytes& mode, QWidget* owner)

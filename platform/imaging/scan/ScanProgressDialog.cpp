@@ -1,5 +1,6 @@
 #include "imaging/scan/ScanProgressDialog.h"
 
+#include "ui/InputGate.h"
 #include "ui/Windows.h"
 
 #include <QApplication>
@@ -12,65 +13,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <optional>
 #include <thread>
 
 namespace imaging {
-namespace {
-
-// While a scan runs, mouse and key input and the close box reach only the progress dialog:
-// the rest is dropped rather than queued, so that nothing is carried out once the scan ends.
-class InputGate : public QObject {
-public:
-    void Allow(QWidget* dialog) { allowed_ = dialog; }
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-            return !Allowed(receiver);
-        case QEvent::Close:
-            // The close box of another window; the program's own closing goes on.
-            if (event->spontaneous() && !Allowed(receiver)) {
-                event->ignore();
-                return true;
-            }
-            return false;
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool Allowed(QObject* receiver) const
-    {
-        if (!allowed_) return false;
-        if (auto* w = qobject_cast<QWidget*>(receiver)) return w == allowed_ || allowed_->isAncestorOf(w);
-        if (auto* window = qobject_cast<QWindow*>(receiver)) return window == allowed_->windowHandle();
-        return false;
-    }
-
-    QPointer<QWidget> allowed_;
-};
-
-}  // namespace
 
 ScanProgressDialog::ScanProgressDialog(QWidget* parent) : QDialog(parent)
 {
@@ -203,8 +151,9 @@ bool RunScan(const std::shared_ptr<ScanJob>& job, QWidget* owner)
     }
 
     QEventLoop loop;
-    InputGate gate;
-    qApp->installEventFilter(&gate);
+    // While a scan runs, input reaches only its progress dialog.
+    std::optional<ui::InputGate> gate;
+    gate.emplace();
     {
         std::lock_guard lock(job->mutex);
         job->wakes = &loop;
@@ -215,7 +164,6 @@ bool RunScan(const std::shared_ptr<ScanJob>& job, QWidget* owner)
         worker = std::thread(ReadOnThread, job);
     } catch (...) {
         ScanThreads::Instance().End();
-        qApp->removeEventFilter(&gate);
         throw;
     }
     const auto isFinished = [&job] {
@@ -239,7 +187,7 @@ bool RunScan(const std::shared_ptr<ScanJob>& job, QWidget* owner)
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->SetProgress(job->progress.bytesRead, job->progress.bytesExpected);
         QObject::connect(dialog, &ScanProgressDialog::cancelRequested, requestStop);
-        gate.Allow(dialog);
+        gate->Allow(dialog);
         // The busy pointer of the caller would tell that "Отмена" cannot be pressed.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         arrowPushed = true;
@@ -282,7 +230,7 @@ bool RunScan(const std::shared_ptr<ScanJob>& job, QWidget* owner)
         worker.detach();  // it ends by itself once the device answers
     showTimer.stop();
     progressTimer.stop();
-    qApp->removeEventFilter(&gate);
+    gate.reset();
     if (arrowPushed) QApplication::restoreOverrideCursor();
     delete dialog.data();
     if (finished && job->failure) std::rethrow_exception(job->failure);

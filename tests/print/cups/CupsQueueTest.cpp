@@ -10,6 +10,10 @@
 #include "printing/ModeDialog.h"
 #include "printing/QtPrintBackend.h"
 #include "ui/Windows.h"
+#include "workspace/AppGlobals.h"
+#include "workspace/PhotoFormats.h"
+#include "workspace/VantorelFunctions.h"
+#include "workspace/frmMain.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -18,11 +22,18 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cups/cups.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,8 +42,9 @@ QString gCupsProblem;
 
 // A photo printer that feeds A5 by default and prints to the edge; an office printer with A4
 // by default and 4.2 mm it cannot print on at either side; the same A4 printer set up by its
-// administrator for landscape pages at 600 dpi; and three more A5 photo printers: one whose
-// queue rejects jobs, one whose queue is stopped, and one whose queue a test closes itself.
+// administrator for landscape pages at 600 dpi; and five more A5 photo printers: one whose
+// queue rejects jobs, one whose queue is stopped, one whose queue a test closes itself, one
+// whose queue holds every job until it is released, and one a test deletes.
 constexpr double kOfficeSideMm = 4.2;
 const QString kClosedReason = QStringLiteral("Moved to the second floor");
 std::vector<vt::test::QueueSpec> Queues()
@@ -47,7 +59,9 @@ std::vector<vt::test::QueueSpec> Queues()
              {QStringLiteral("orientation-requested 4")}},
             {QStringLiteral("Closed"), a5, 0, {}, false, false, kClosedReason},
             {QStringLiteral("Held"), a5, 0, {}, true, true},
-            {QStringLiteral("Turning"), a5}};
+            {QStringLiteral("Turning"), a5},
+            {QStringLiteral("Holding"), a5, 0, {QStringLiteral("job-hold-until indefinite")}},
+            {QStringLiteral("Gone"), a5}};
 }
 
 constexpr double kTwipsPerMm = 1440.0 / 25.4;
@@ -474,7 +488,7 @@ TEST_F(CupsQueueTest, JobRefusedWhenItIsHandedOverCarriesTheSchedulersReason)
     const int jobsBefore = JobsOn(queue);
     EXPECT_FALSE(dc->EndDoc());
     EXPECT_TRUE(dc->Refusal().contains(queue)) << dc->Refusal().toStdString();
-    EXPECT_FALSE(dc->JobWaits());
+    EXPECT_EQ(dc->JobWaits(), printing::JobWait::None);
     EXPECT_EQ(JobsOn(queue), jobsBefore);
     // Before drawing the next job, the queue is asked first.
     EXPECT_FALSE(dc->StartDoc(vt::print::kPrintJobName));
@@ -544,4 +558,372 @@ TEST_F(CupsQueueTest, BatchPrintOnAnAcceptingQueueAsksOnlyTheCleanUpQuestion)
     EXPECT_NEAR(sheet.photoMm.height(), 40.0, 0.5);
     EXPECT_EQ(Counter().size(), 1u);
     EXPECT_TRUE(w.BlockPrinted);
+}
+
+namespace {
+
+// How long a run that waits for a silent print service may take beyond the service's wait.
+constexpr auto kRunSlack = std::chrono::milliseconds(2500);
+
+std::chrono::milliseconds Since(const QElapsedTimer& t) { return std::chrono::milliseconds(t.elapsed()); }
+
+// An attribute of a job as the scheduler keeps it (also once the job has printed).
+int JobAttribute(int jobId, const char* name)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    int value = -1;
+    if (ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_ZERO)) value = ippGetInteger(a, 0);
+    ippDelete(response);
+    return value;
+}
+
+int LastJobId(const QString& queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int id = 0;
+    for (int i = 0; i < count; ++i) id = std::max(id, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    return id;
+}
+
+// The test's scheduler frozen (SIGSTOP) for a scope; it goes on again at the end, also when
+// the test fails.
+struct SuspendedScheduler {
+    SuspendedScheduler() { gCups->Suspend(); }
+    ~SuspendedScheduler() { gCups->Resume(); }
+    SuspendedScheduler(const SuspendedScheduler&) = delete;
+    SuspendedScheduler& operator=(const SuspendedScheduler&) = delete;
+};
+
+// Presses "Отмена" in the window of a wait for the print service as soon as it shows.
+class CancelWhenAsked {
+public:
+    CancelWhenAsked()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("frmPrintServiceWait") && w->isVisible())
+                    if (auto* cancel = w->findChild<QPushButton*>(QStringLiteral("CancelButton")); cancel && cancel->isEnabled()) {
+                        cancel->click();
+                        pressed_ = true;
+                    }
+        });
+        timer_.start(50);
+    }
+    bool Pressed() const { return pressed_; }
+
+private:
+    QTimer timer_;
+    bool pressed_ = false;
+};
+
+// File names created in a folder while it is watched.
+class CreatedIn {
+public:
+    explicit CreatedIn(const char* folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder, IN_CREATE);
+    }
+    ~CreatedIn()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0) names << QString::fromLocal8Bit(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+TEST_F(CupsQueueTest, RunThatCannotHandOverEndsWithTheReasonWithinTheBoundAndBooksNothing)
+{
+    struct Case {
+        const char* name;
+        const char* queue;
+        bool batch;
+        std::function<void()> before;  // once the workspace is up
+        std::function<void()> after;   // undoes it, also when the case fails
+        QStringList messages;          // the messages of the run, in order (each by its beginning)
+        bool booked;                   // the queue took the job, which is booked
+        bool waitsTheBound;            // the run waited for the service as long as it may
+    };
+    const QString silent = QStringLiteral("Ошибка № 20616\rОшибка связи программы с принтером\rСлужба печати не отвечает");
+    const std::string server = qgetenv("CUPS_SERVER").toStdString();
+    const Case cases[] = {
+        {"held by the queue", "Holding", false, {}, {},
+         {QStringLiteral("Принтер Holding задержал задание: задание ждёт в очереди")}, true, false},
+        {"queue deleted", "Gone", false, [] { ASSERT_TRUE(gCups->Command(QStringLiteral("Gone"), vt::test::QueueCommand::Delete)); }, {},
+         {QStringLiteral("Error changing Page settings. Error Code: 1801"),
+          QStringLiteral("Ошибка № 20616\rОшибка связи программы с принтером\rПринтер Gone в системе не обнаружен")},
+         false, false},
+        {"service not running", "Photo", false,
+         [] { ::setenv("CUPS_SERVER", (vt::test::MakeTempDir("nocups") / "cups.sock").c_str(), 1); },
+         [server] { ::setenv("CUPS_SERVER", server.c_str(), 1); },
+         {QStringLiteral("Error changing Page settings. Error Code: 1722"),
+          QStringLiteral("Ошибка № 20616\rОшибка связи программы с принтером\rСлужба печати недоступна: ")},
+         false, false},
+        {"service suspended", "Photo", true, [] { gCups->Suspend(); }, [] { gCups->Resume(); },
+         {QStringLiteral("Error changing Page settings. Error Code: 1460"), silent}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString queue = QString::fromLatin1(c.queue);
+        TrimAndRotate& w = PrepareOn(queue, c.batch);
+        const int jobsBefore = JobsOn(queue);
+        const int waitingBefore = gCups->WaitingJobs(queue);
+        const std::size_t shownBefore = prompts->Log().size();
+        for (const QString& m : c.messages) prompts->ExpectMessage(ui::MsgResult::OK, m.left(20));
+        if (c.booked && c.batch) prompts->ExpectMessage(ui::MsgResult::No, QStringLiteral("Если печать прошла успешно"));
+
+        // The window's event loop goes on while the run waits.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(100);
+        QElapsedTimer clock;
+        {
+            if (c.before) c.before();
+            const struct Undo {
+                const std::function<void()>& f;
+                ~Undo()
+                {
+                    if (f) f();
+                }
+            } undo{c.after};
+            clock.start();
+            w.PrintBtn_Click();
+        }
+        const auto took = Since(clock);
+        ticker.stop();
+
+        EXPECT_EQ(prompts->Pending(), 0u);
+        ASSERT_GE(prompts->Log().size(), shownBefore + std::size_t(c.messages.size()));
+        for (int i = 0; i < c.messages.size(); ++i)
+            EXPECT_TRUE(prompts->Log()[shownBefore + std::size_t(i)].text.startsWith(c.messages[i]))
+                << prompts->Log()[shownBefore + std::size_t(i)].text.toStdString();
+        if (c.waitsTheBound) {
+            EXPECT_GE(took, printing::kServiceWait - std::chrono::milliseconds(100));
+            EXPECT_GT(ticks, int(printing::kServiceWait.count() / 100 / 2)) << took.count() << " ms";
+        }
+        EXPECT_LE(took, printing::kServiceWait + kRunSlack);
+        if (c.booked) {
+            EXPECT_EQ(Counter().size(), 1u);
+            EXPECT_TRUE(w.BlockPrinted);
+            EXPECT_EQ(gCups->WaitingJobs(queue), waitingBefore + 1);
+        } else {
+            EXPECT_FALSE(CounterExists());
+            EXPECT_FALSE(w.BlockPrinted);
+            if (queue != QStringLiteral("Gone")) {
+                EXPECT_EQ(JobsOn(queue), jobsBefore);
+            }
+        }
+        if (c.batch) {
+            EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/Photos/Pictreg.str")));
+            EXPECT_TRUE(QFile::exists(programDir + QStringLiteral("/Photos/AAAAAAAA.stp")));
+        }
+    }
+}
+
+TEST_F(CupsQueueTest, OperatorWhoStopsWaitingForASuspendedServiceEndsTheRunAtOnce)
+{
+    TrimAndRotate& w = PrepareOn(QStringLiteral("Photo"), false);
+    const int jobsBefore = JobsOn(QStringLiteral("Photo"));
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Error changing Page settings"));
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20616"));
+    QElapsedTimer clock;
+    {
+        const SuspendedScheduler suspended;
+        CancelWhenAsked cancel;
+        clock.start();
+        w.PrintBtn_Click();
+        EXPECT_TRUE(cancel.Pressed());
+    }
+    EXPECT_LT(Since(clock), std::chrono::milliseconds(printing::kServiceProgressDelayMs) + std::chrono::seconds(2));
+    EXPECT_EQ(prompts->Pending(), 0u);
+    EXPECT_EQ(prompts->MessageTexts().last(),
+              QStringLiteral("Ошибка № 20616\rОшибка связи программы с принтером\rОжидание службы печати прервано"));
+    EXPECT_FALSE(CounterExists());
+    EXPECT_FALSE(w.BlockPrinted);
+    EXPECT_EQ(JobsOn(QStringLiteral("Photo")), jobsBefore);
+}
+
+TEST_F(CupsQueueTest, StartUpWithASuspendedServiceReachesTheWorkspaceAndPrintingSaysWhy)
+{
+    // A program folder with its formats and the mode stored for the photo printer.
+    ASSERT_TRUE(vt::print::GetPrinterSettings(QStringLiteral("Photo"), vt::print::PrinterDevMode));
+    vt::print::SavePrinterSettings(vt::print::PrinterDevMode, programDir.toStdString());
+    SavePhotoFormats(BuiltInPhotoFormats());
+    settings::SaveSetting(QStringLiteral("Vantorel"), QStringLiteral("PARAMS"), QStringLiteral("showTutorial"),
+                          QStringLiteral("1"));
+    SetProgramFolderOverride(programDir + QStringLiteral("/"));
+    SetSplashPauseSlice(0);
+    vt::print::PrinterDevMode = {0, 0};
+    // The process's view of the service starts afresh, as in a program just started.
+    printing::InstallBackend(std::make_unique<printing::QtPrintBackend>());
+    const struct Cleanup {
+        ~Cleanup()
+        {
+            delete gFrmMain;
+            gFrmMain = nullptr;
+            SetProgramFolderOverride({});
+            printing::SetServiceWait(printing::kServiceWait);
+        }
+    } cleanup;
+
+    TrimAndRotate* w = nullptr;
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Error changing Page settings. Error Code: 1460"));
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20616"));
+    {
+        const SuspendedScheduler suspended;
+        QElapsedTimer clock;
+        clock.start();
+        Main({});
+        EXPECT_LE(Since(clock), printing::kStartupServiceWait + kRunSlack);
+        EXPECT_EQ(printing::ServiceWait(), printing::kServiceWait);
+        w = qobject_cast<TrimAndRotate*>(StartupWorkspace());
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(prompts->Log().empty()) << prompts->MessageTexts().join(QStringLiteral(" | ")).toStdString();
+        // The stored mode and its printer stay; the page is not measured yet.
+        EXPECT_EQ(printing::ModePrinterName(vt::print::PrinterDevMode), QStringLiteral("Photo"));
+        EXPECT_EQ(printing::CurrentPrinter(), QStringLiteral("Photo"));
+        EXPECT_FALSE(gPrintToFile);
+        EXPECT_FALSE(gPrinterAvailable);
+
+        // The operator prints at once: the run asks the service anew and says why it ends.
+        PutTrimmedPhoto(*w);
+        ASSERT_TRUE(w->PrintBtn->isEnabled());
+        clock.restart();
+        w->PrintBtn->click();
+        EXPECT_LE(Since(clock), printing::kServiceWait + kRunSlack);
+        EXPECT_EQ(prompts->Pending(), 0u);
+        EXPECT_EQ(prompts->MessageTexts().last(),
+                  QStringLiteral("Ошибка № 20616\rОшибка связи программы с принтером\rСлужба печати не отвечает"));
+        EXPECT_FALSE(CounterExists());
+        EXPECT_FALSE(w->BlockPrinted);
+    }
+
+    // Once the service answers again, the print button measures the page, lays the sheet out
+    // and prints it.
+    const int jobsBefore = JobsOn(QStringLiteral("Photo"));
+    w->PrintBtn->click();
+    EXPECT_TRUE(gPrinterAvailable);
+    EXPECT_EQ(gCups->WaitForJob(QStringLiteral("Photo"), std::chrono::seconds(60)), vt::print::kPrintJobName)
+        << gCups->LogTail().toStdString();
+    EXPECT_EQ(JobsOn(QStringLiteral("Photo")), jobsBefore + 1);
+    EXPECT_EQ(Counter().size(), 1u);
+    EXPECT_EQ(prompts->Log().size(), 2u);
+}
+
+TEST_F(CupsQueueTest, JobCarriesTheOrientationOfThePageAsDrawn)
+{
+    struct Case {
+        const char* queue;
+        printing::Orientation chosen;
+        int orientationRequested;
+    };
+    // The photo printer's default is portrait, the wide printer's landscape.
+    const Case cases[] = {{"Photo", printing::Orientation::Landscape, IPP_ORIENT_LANDSCAPE},
+                          {"Wide", printing::Orientation::Portrait, IPP_ORIENT_PORTRAIT}};
+    for (const Case& c : cases) {
+        const QString queue = QString::fromLatin1(c.queue);
+        SCOPED_TRACE(c.queue);
+        printing::ModeBytes mode;
+        ASSERT_TRUE(vt::print::GetPrinterSettings(queue, mode));
+        auto m = printing::DecodeMode(mode);
+        ASSERT_TRUE(m);
+        m->fields |= printing::ModeField::Orientation;
+        m->orientation = c.chosen;
+        vt::print::PrinterDevMode = printing::EncodeMode(*m);
+        TrimAndRotate& w = Load();
+        ASSERT_EQ(printing::CurrentPrinter(), queue);
+        PutTrimmedPhoto(w);
+
+        const PrintedSheet sheet = PrintOn(w, queue);
+        EXPECT_EQ(sheet.sizePt.width() > sheet.sizePt.height(), c.chosen == printing::Orientation::Landscape);
+        EXPECT_EQ(JobAttribute(LastJobId(queue), "orientation-requested"), c.orientationRequested);
+        const QString options = gCups->LastJobOptions(queue);
+        EXPECT_TRUE(options.contains(QStringLiteral("orientation-requested=%1").arg(c.orientationRequested)))
+            << options.toStdString();
+        EXPECT_FALSE(options.contains(QStringLiteral("landscape"))) << options.toStdString();
+    }
+}
+
+TEST_F(CupsQueueTest, SpoolFileNeverLandsAtTheRootAndOneWrittenShortGoesNowhere)
+{
+    TrimAndRotate& w = PrepareOn(QStringLiteral("Photo"), false);
+
+    // A temporary folder that does not exist: the job is drawn in the system's own.
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    {
+        ::setenv("TMPDIR", (vt::test::MakeTempDir("spool") / "missing").c_str(), 1);
+        const struct Restore {
+            const QByteArray& value;
+            ~Restore()
+            {
+                if (value.isNull())
+                    ::unsetenv("TMPDIR");
+                else
+                    ::setenv("TMPDIR", value.constData(), 1);
+            }
+        } restore{tmpdir};
+        const CreatedIn root("/"), systemTemp("/tmp");
+        const PrintedSheet sheet = PrintOn(w, QStringLiteral("Photo"));
+        EXPECT_EQ(sheet.pages, 1);
+        EXPECT_TRUE(root.Names().filter(QStringLiteral("vantorel-job")).isEmpty());
+        EXPECT_FALSE(systemTemp.Names().filter(QStringLiteral("vantorel-job")).isEmpty());
+        EXPECT_EQ(Counter().size(), 1u);
+    }
+
+    // A spool file the file system takes only the start of: no job, nothing booked, and the
+    // reason names the file.
+    QFile::remove(programDir + QStringLiteral("/Counter.str"));
+    w.BlockPrinted = false;
+    const int jobsBefore = JobsOn(QStringLiteral("Photo"));
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20616"));
+    {
+        rlimit previous{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const struct Restore {
+            rlimit limit;
+            void (*signal)(int);
+            ~Restore()
+            {
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                std::signal(SIGXFSZ, signal);
+            }
+        } restore{previous, previousSignal};
+        w.PrintBtn_Click();
+    }
+    EXPECT_EQ(prompts->Pending(), 0u);
+    const QString shown = prompts->MessageTexts().last();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Ошибка № 20616\rОшибка связи программы с принтером\rНе удалось записать "
+                                                "файл ")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("vantorel-job-"))) << shown.toStdString();
+    EXPECT_EQ(JobsOn(QStringLiteral("Photo")), jobsBefore);
+    EXPECT_FALSE(CounterExists());
+    EXPECT_FALSE(w.BlockPrinted);
 }

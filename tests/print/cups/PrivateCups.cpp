@@ -131,6 +131,7 @@ void PrivateCups::WriteConfiguration() const
                              "# job user title copies options [file]: the document goes out unchanged.\n"
                              "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi\n"
                              "status=$?\n"
+                             "printf '%s' \"$5\" > \"%1/out/$PRINTER.options\"\n"
                              "printf '%s' \"$3\" > \"%1/out/$PRINTER.tmp\" && mv \"%1/out/$PRINTER.tmp\" \"%1/out/$PRINTER.done\"\n"
                              "exit $status\n")
                   .arg(d),
@@ -245,8 +246,8 @@ bool PrivateCups::Start(QString& why)
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // The scheduler ends with the test process, however that ends.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // The scheduler ends with the test process, however that ends (also while suspended).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
         // The listening socket is handed over the way systemd hands it: as descriptor 3.
         if (sock == 3)
@@ -296,10 +297,27 @@ void PrivateCups::Stop()
 {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+}
+
+void PrivateCups::Suspend() const
+{
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void PrivateCups::Resume() const
+{
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
+QString PrivateCups::LastJobOptions(const QString& queue) const
+{
+    QFile f(QString::fromStdString((dir_ / "out").string()) + QLatin1Char('/') + queue + QStringLiteral(".options"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 QString PrivateCups::WaitForJob(const QString& queue, std::chrono::seconds limit) const
@@ -338,6 +356,7 @@ bool PrivateCups::Command(const QString& queue, QueueCommand command) const
     case QueueCommand::Reject: op = IPP_OP_CUPS_REJECT_JOBS; break;
     case QueueCommand::Start: op = IPP_OP_RESUME_PRINTER; break;
     case QueueCommand::Stop: op = IPP_OP_PAUSE_PRINTER; break;
+    case QueueCommand::Delete: op = IPP_OP_CUPS_DELETE_PRINTER; break;
     }
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",

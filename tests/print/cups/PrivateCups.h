@@ -3,9 +3,9 @@
 // root, spool, cache, state and logs in a temporary folder, listening only on a socket in
 // that folder (handed to it already listening, so no client waits for it to come up). Its
 // queues print into files: each job's PDF is passed through unchanged into
-// <folder>/out/<queue>.pdf by a filter the test writes, which then leaves the job's title in
-// a mark of that queue. The first queue is the default. The machine's own CUPS is never
-// touched.
+// <folder>/out/<queue>.pdf by a filter the test writes, which then leaves the job's options
+// in <queue>.options and its title in a mark of that queue. The first queue is the default.
+// The machine's own CUPS is never touched.
 
 #include <QString>
 #include <QStringList>
@@ -34,9 +34,9 @@ struct QueueSpec {
     QString stateMessage = {};       // the administrator's reason for either
 };
 
-// What an administrator does to a queue, as cupsaccept, cupsreject, cupsenable and
-// cupsdisable do it.
-enum class QueueCommand { Accept, Reject, Start, Stop };
+// What an administrator does to a queue, as cupsaccept, cupsreject, cupsenable,
+// cupsdisable and lpadmin -x do it.
+enum class QueueCommand { Accept, Reject, Start, Stop, Delete };
 
 class PrivateCups {
 public:
@@ -51,6 +51,10 @@ public:
     bool Start(QString& why);
     // Stops the scheduler (SIGTERM, then waits for it); safe to call more than once.
     void Stop();
+    // Freezes the scheduler (SIGSTOP) and lets it go on again (SIGCONT): meanwhile it takes
+    // connections and answers nothing.
+    void Suspend() const;
+    void Resume() const;
 
     QString SocketPath() const;
     QString OutputFile(const QString& queue) const;
@@ -62,6 +66,8 @@ public:
     bool Command(const QString& queue, QueueCommand command) const;
     // The jobs of the queue that have not been printed yet (pending, held or stopped).
     int WaitingJobs(const QString& queue) const;
+    // The options the filter got with the last job that went through the queue.
+    QString LastJobOptions(const QString& queue) const;
     // The last lines of the scheduler's error log, for failure messages.
     QString LogTail() const;
 
