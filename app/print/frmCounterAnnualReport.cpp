@@ -270,7 +270,7 @@ int frmCounterAnnualReport::MakeAnnualReport()
         // 2, 3. The current printer with the stored mode, measured in twips.
         const QString printer = printing::CurrentPrinter();
         auto dc = printing::Backend().CreateContext(printer);
-        if (!dc) vt::RaiseError(errnum::PrinterLink);
+        if (!dc) RaisePrinterUnavailable(printer, errnum::PrinterLink);
         if (!SetPrinterSettings(printer, PrinterDevMode, *dc)) vt::RaiseError(errnum::PrinterLink);
         PrinterPageParams page;
         if (GetPrinterPageParameters(*dc, page, kScaleTwips) != 1) vt::RaiseError(errnum::PrinterParameters);
@@ -375,7 +375,12 @@ void frmCounterAnnualReport::PrintAnualReport()
     const QString printer = printing::CurrentPrinter();
     auto dc = printing::Backend().CreateContext(printer);
     if (!dc) {
-        IntErrorMsg(errnum::PrinterLink);
+        // The printer or the print service is gone: say why, as the print run does.
+        try {
+            RaisePrinterUnavailable(printer, errnum::PrinterLink);
+        } catch (...) {
+            ShowCurrentException();
+        }
         return;
     }
     // The mode store shows its own message; the caller passes over the error.
@@ -461,10 +466,9 @@ void frmCounterAnnualReport::PrintAnualReport()
         }
         if (!dc->EndDoc()) RaiseJobRefused(*dc);
     } catch (...) {
-        // The printer refused the job: nothing of it is left half done.
+        // The printer refused the job: nothing of it is left half done, and its reason is shown.
         dc->Abort();
-        TakeCurrentException();
-        IntErrorMsg(errnum::PrinterLink);
+        ShowCurrentException();
     }
 }
 

@@ -195,9 +195,14 @@ TEST_F(ReportWindowTest, NoRecordsCloseTheWindowOnActivation)
 TEST_F(ReportWindowTest, WithoutAPrinterTheReportShows20616AndCloses)
 {
     WriteCounter(programDir, {Rec(30, 40, 6, true)});
-    auto previous = printing::InstallBackend(std::make_unique<printing::FakePrintBackend>());
-    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20616"));
+    // The printer of the stored mode was removed from the system.
+    auto empty = std::make_unique<printing::FakePrintBackend>();
+    empty->SetDefault(QStringLiteral("Gone"));
+    auto previous = printing::InstallBackend(std::move(empty));
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Error changing Page settings"));
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Принтер Gone в системе не обнаружен"));
     frmCounterAnnualReport& r = Open();
+    EXPECT_TRUE(prompts->Log().back().text.contains(QStringLiteral("20616")));
     EXPECT_TRUE(r.CloseOnActivate);
     EXPECT_FALSE(workspace->isHidden());
     printing::InstallBackend(std::move(previous));
@@ -288,8 +293,10 @@ TEST_F(ReportWindowTest, AJobThePrinterRefusesIsAbortedAndReported)
     WriteCounter(programDir, {Rec(30, 40, 6, true)});
     frmCounterAnnualReport& r = Open();
     fake->Find(QStringLiteral("Lab"))->refuseStartPage = true;
-    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("20616"));
+    fake->Find(QStringLiteral("Lab"))->refusalReason = QStringLiteral("Бумага кончилась");
+    prompts->ExpectMessage(ui::MsgResult::OK, QStringLiteral("Бумага кончилась"));
     r.PrintAnualReport();
+    EXPECT_TRUE(prompts->Log().back().text.contains(QStringLiteral("20616")));
     ASSERT_EQ(fake->Jobs().size(), 1u);
     EXPECT_TRUE(fake->Jobs()[0].aborted);
     EXPECT_EQ(fake->OpenContexts(), 0);
