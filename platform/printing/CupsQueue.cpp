@@ -297,13 +297,13 @@ QString Withdraw(ServiceLink& link, const QByteArray& name, int jobId)
     return why;
 }
 
-// The hand-over itself, on the exchange's thread.
 // What became of a hand-over: the submission, and when a job could not be withdrawn, why.
 struct Handover {
     Submission submission;
     QString kept;
 };
 
+// The hand-over itself, on the exchange's thread.
 void Submit(ServiceLink& link, const QByteArray& name, const QString& pdfFile, const QByteArray& title,
             const JobOptions& options, Handover& handover)
 {

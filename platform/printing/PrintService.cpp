@@ -1,18 +1,13 @@
 #include "printing/PrintService.h"
 
 #include "ui/InputGate.h"
+#include "ui/WaitDialog.h"
 #include "ui/Windows.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
 #include <QEventLoop>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cups/cups.h>
 
@@ -170,60 +165,6 @@ bool WaitEnded(Exchange& e, Clock::time_point until)
     return e.ended.wait_until(lock, until, [&] { return Finished(e); });
 }
 
-// What is waited for, with "Отмена"; Escape and the close box cancel as well, and the
-// window stays until the exchange has ended.
-class ServiceWaitDialog final : public QDialog {
-public:
-    explicit ServiceWaitDialog(QWidget* parent, std::function<void()> onCancel)
-        : QDialog(parent), onCancel_(std::move(onCancel))
-    {
-        setObjectName(QStringLiteral("frmPrintServiceWait"));
-        setWindowTitle(QStringLiteral("Печать"));
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        lblStatus_ = new QLabel(QStringLiteral("Ожидание ответа службы печати…"), this);
-        lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-        cmdCancel_ = new QPushButton(QStringLiteral("Отмена"), this);
-        cmdCancel_->setObjectName(QStringLiteral("CancelButton"));
-        // Enter typed elsewhere as the window comes up must not cancel.
-        cmdCancel_->setAutoDefault(false);
-        cmdCancel_->setDefault(false);
-        cmdCancel_->setFocusPolicy(Qt::NoFocus);
-        connect(cmdCancel_, &QPushButton::clicked, this, &ServiceWaitDialog::reject);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(cmdCancel_);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(lblStatus_);
-        layout->addLayout(buttons);
-        setMinimumWidth(360);
-        ui::WidenForTitle(this);
-    }
-
-    void reject() override
-    {
-        if (!cmdCancel_->isEnabled()) return;
-        cmdCancel_->setEnabled(false);
-        lblStatus_->setText(QStringLiteral("Отмена…"));
-        onCancel_();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        if (event->spontaneous()) {
-            event->ignore();
-            reject();
-            return;
-        }
-        QDialog::closeEvent(event);
-    }
-
-private:
-    std::function<void()> onCancel_;
-    QLabel* lblStatus_ = nullptr;
-    QPushButton* cmdCancel_ = nullptr;
-};
-
 // Waits for the exchange with the event loop going on, the window shown after a moment.
 void WaitWithEvents(const std::shared_ptr<Exchange>& e, Clock::time_point started)
 {
@@ -231,19 +172,15 @@ void WaitWithEvents(const std::shared_ptr<Exchange>& e, Clock::time_point starte
     QEventLoop loop;
     ui::InputGate gate;
     QPointer<QWidget> previous = QApplication::activeWindow();
-    QPointer<ServiceWaitDialog> dialog;
-    bool arrowPushed = false;
+    QPointer<ui::WaitDialog> dialog;
     QTimer showTimer;
     showTimer.setSingleShot(true);
     QObject::connect(&showTimer, &QTimer::timeout, [&] {
-        dialog = new ServiceWaitDialog(previous ? previous->window() : nullptr, [e] { e->Cancel(); });
-        dialog->setWindowModality(Qt::ApplicationModal);
-        gate.Allow(dialog);
-        // The caller's busy pointer would tell that "Отмена" cannot be pressed.
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        arrowPushed = true;
-        dialog->show();
-        ui::BringToFront(dialog);
+        dialog = new ui::WaitDialog(previous ? previous->window() : nullptr, QStringLiteral("frmPrintServiceWait"),
+                                    QStringLiteral("Печать"), QStringLiteral("Ожидание ответа службы печати…"),
+                                    QStringLiteral("Отмена…"), [e] { e->Cancel(); });
+        ui::WidenForTitle(dialog);
+        dialog->ShowOver(gate);
     });
     // The loop looks at the exchange itself: its thread never touches the loop.
     QTimer endTimer;
@@ -257,7 +194,6 @@ void WaitWithEvents(const std::shared_ptr<Exchange>& e, Clock::time_point starte
     if (!Finished(*e)) loop.exec();
     showTimer.stop();
     endTimer.stop();
-    if (arrowPushed) QApplication::restoreOverrideCursor();
     const bool hadDialog = dialog != nullptr;
     delete dialog.data();
     // Without a window manager nothing gives the focus back to the window that had it.

@@ -1,18 +1,12 @@
 #include "imaging/scan/ScanProgressDialog.h"
 
 #include "ui/InputGate.h"
-#include "ui/Windows.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QEventLoop>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -20,34 +14,16 @@
 
 namespace imaging {
 
-ScanProgressDialog::ScanProgressDialog(QWidget* parent) : QDialog(parent)
+ScanProgressDialog::ScanProgressDialog(QWidget* parent)
+    : ui::WaitDialog(parent, QStringLiteral("frmScanProgress"), QStringLiteral("Сканирование"),
+                     QStringLiteral("Сканирование…"), QStringLiteral("Отмена сканирования…"),
+                     [this] { emit cancelRequested(); })
 {
-    setObjectName(QStringLiteral("frmScanProgress"));
-    setWindowTitle(QStringLiteral("Сканирование"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    lblStatus_ = new QLabel(QStringLiteral("Сканирование…"), this);
-    lblStatus_->setObjectName(QStringLiteral("lblStatus"));
     prgScan_ = new QProgressBar(this);
     prgScan_->setObjectName(QStringLiteral("prgScan"));
     prgScan_->setRange(0, 100);
     prgScan_->setValue(0);
-    cmdCancel_ = new QPushButton(QStringLiteral("Отмена"), this);
-    cmdCancel_->setObjectName(QStringLiteral("CancelButton"));
-    // No default button: Enter, pressed by someone typing elsewhere as the dialog comes up,
-    // must not end the scan. A click, Escape or the close box do.
-    cmdCancel_->setAutoDefault(false);
-    cmdCancel_->setDefault(false);
-    cmdCancel_->setFocusPolicy(Qt::NoFocus);
-    connect(cmdCancel_, &QPushButton::clicked, this, &ScanProgressDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdCancel_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblStatus_);
-    layout->addWidget(prgScan_);
-    layout->addLayout(buttons);
-    setMinimumWidth(360);
+    AddBelowStatus(prgScan_);
 }
 
 void ScanProgressDialog::SetProgress(qint64 done, qint64 expected)
@@ -58,26 +34,6 @@ void ScanProgressDialog::SetProgress(qint64 done, qint64 expected)
     }
     prgScan_->setRange(0, 100);
     prgScan_->setValue(int(std::clamp<qint64>(done * 100 / expected, 0, 100)));
-}
-
-void ScanProgressDialog::reject()
-{
-    if (cancelRequested_) return;
-    cancelRequested_ = true;
-    cmdCancel_->setEnabled(false);
-    lblStatus_->setText(QStringLiteral("Отмена сканирования…"));
-    emit cancelRequested();
-}
-
-void ScanProgressDialog::closeEvent(QCloseEvent* event)
-{
-    // Closed by the program once the scan has ended; the close box only asks for the stop.
-    if (event->spontaneous()) {
-        event->ignore();
-        reject();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 namespace {
@@ -179,20 +135,13 @@ bool RunScan(const std::shared_ptr<ScanJob>& job, QWidget* owner)
     };
 
     QPointer<ScanProgressDialog> dialog;
-    bool arrowPushed = false;
     QTimer showTimer;
     showTimer.setSingleShot(true);
     QObject::connect(&showTimer, &QTimer::timeout, [&] {
         dialog = new ScanProgressDialog(owner ? owner->window() : nullptr);
-        dialog->setWindowModality(Qt::ApplicationModal);
         dialog->SetProgress(job->progress.bytesRead, job->progress.bytesExpected);
         QObject::connect(dialog, &ScanProgressDialog::cancelRequested, requestStop);
-        gate->Allow(dialog);
-        // The busy pointer of the caller would tell that "Отмена" cannot be pressed.
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        arrowPushed = true;
-        dialog->show();
-        ui::BringToFront(dialog);
+        dialog->ShowOver(*gate);
     });
     QTimer progressTimer;
     QObject::connect(&progressTimer, &QTimer::timeout, [&] {
@@ -231,7 +180,6 @@ bool RunScan(const std::shared_ptr<ScanJob>& job, QWidget* owner)
     showTimer.stop();
     progressTimer.stop();
     gate.reset();
-    if (arrowPushed) QApplication::restoreOverrideCursor();
     delete dialog.data();
     if (finished && job->failure) std::rethrow_exception(job->failure);
     return finished;

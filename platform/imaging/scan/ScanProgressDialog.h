@@ -6,7 +6,7 @@
 #include "imaging/scan/SaneApi.h"
 #include "imaging/scan/ScanReader.h"
 
-#include <QDialog>
+#include "ui/WaitDialog.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -15,34 +15,23 @@
 #include <mutex>
 
 class QEventLoop;
-class QLabel;
 class QProgressBar;
-class QPushButton;
 
 namespace imaging {
 
-class ScanProgressDialog : public QDialog {
+class ScanProgressDialog : public ui::WaitDialog {
     Q_OBJECT
 public:
     explicit ScanProgressDialog(QWidget* parent = nullptr);
     // Shows `done` of `expected` bytes; an unknown total (0) shows a busy bar.
     void SetProgress(qint64 done, qint64 expected);
-    bool CancelRequested() const { return cancelRequested_; }
-
-    // Escape, the close box and "Отмена" ask the scan to stop; the dialog closes when it has.
-    void reject() override;
 
 signals:
+    // Escape, the close box or "Отмена" asked the scan to stop; the dialog closes when it has.
     void cancelRequested();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    QLabel* lblStatus_ = nullptr;
     QProgressBar* prgScan_ = nullptr;
-    QPushButton* cmdCancel_ = nullptr;
-    bool cancelRequested_ = false;
 };
 
 // How long a scan runs before its progress dialog shows, in milliseconds.
